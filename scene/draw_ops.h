@@ -1,0 +1,73 @@
+// The drawing operations of the scene: clearing a surface, and drawing a
+// rectangle of a picture surface scaled (StretchBlend) or scaled and turned
+// (RotateBlend), with a colour key and an opacity.
+//
+// All per-pixel work is integer: 16.16 fixed-point coordinates stepped along
+// each row, a nearest-texel lookup sampled at the pixel's top-left corner, no
+// filtering. Each draw clips once, picks a span routine for the pixel format
+// once, and then runs its rows without further checks. Nothing is allocated.
+//
+// Texel rule, for both draws: when the pattern is transparent, a texel equal to
+// the colour key is skipped (the comparison ignores the bits that belong to no
+// colour channel, on both sides). Otherwise, at an opacity of 255 or more the
+// texel's raw value is written unchanged; at 0 or less nothing is drawn at
+// all; at 1 to 254 it is blended channel by channel. Each channel of source and
+// destination is widened to 8 bits by moving its bits to the top of the byte,
+// combined, and narrowed again by dropping the low bits:
+//   red, green: (s * alpha + d * (255 - alpha)) >> 8
+//   blue:       d + floor((s - d) * alpha / 256)
+// The two forms differ on purpose: the blue one equals
+// (s * alpha + d * (256 - alpha)) >> 8. Bits of no channel come out 0.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/geometry.h"
+#include "platform/pixel_format.h"
+#include "platform/surface.h"
+
+namespace abc::scene {
+
+inline constexpr std::int32_t kOpaqueAlpha = 255;
+
+// A drawing source: a rectangle of a picture surface. The rectangle must lie
+// inside its surface and the surface must have the destination's pixel
+// format; a pattern that breaks either rule, or is empty, draws nothing.
+struct Pattern {
+  SurfaceView surface;
+  Rect rect;                    // (sx, sy, sx + sw, sy + sh)
+  bool transparent = true;      // skip texels equal to color_key
+  std::uint32_t color_key = 0;  // raw key in the surface's format
+};
+
+// Every pixel of dst becomes raw (cut to the format's byte width).
+void FillSurface(const SurfaceView& dst, std::uint32_t raw);
+
+// Draws the pattern scaled into dst_rect (right and bottom exclusive). The
+// pixel at column left + i, row top + j takes the texel at
+// (sx + (i * fx >> 16), sy + (j * fy >> 16)) with fx = trunc(sw * 65536 / width)
+// and fy = trunc(sh * 65536 / height).
+void StretchBlend(const SurfaceView& dst, const Rect& dst_rect, const Pattern& src,
+                  std::int32_t alpha);
+
+// Pivot fractions beyond this magnitude are refused (see RotateBlend): it keeps
+// every product of the turned draw inside 64 bits.
+inline constexpr double kMaxPivotFraction = 4096.0;
+
+// Draws the pattern scaled to width x height and turned clockwise on the
+// screen by angle/256 of a full turn about (x, y), which carries the pattern
+// point (pivot_x * sw, pivot_y * sh). Pivot fractions that are not finite or
+// exceed kMaxPivotFraction in magnitude draw nothing.
+//
+// The destination's bounding box is the truncated image of the four corners;
+// within it each row walks the pattern in 16.16 steps derived from
+// c = trunc(cos(-angle) * 65536) and s = trunc(sin(-angle) * 65536). On a row
+// the first M pixels are skipped until the walk has entered the pattern on
+// both axes, and then O pixels are drawn, O being, for each axis, the whole
+// steps left before the pattern's far edge (truncating, so the last texel of a
+// row can be left out), and never more than the surface has room for.
+void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::int32_t width,
+                 std::int32_t height, const Pattern& src, double pivot_x, double pivot_y,
+                 std::int32_t angle, std::int32_t alpha);
+
+}  // namespace abc::scene
