@@ -1,0 +1,134 @@
+// The narrow interface between the form framework and a window system.
+//
+// Two implementations exist: sdl/ drives the real desktop, memory/ keeps a
+// record of windows and frames and runs on a virtual clock for tests and for
+// the frame exporter. Everything above this interface (application, forms,
+// timers, drawing surface) is the same for both.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "platform/geometry.h"
+#include "platform/pixel_format.h"
+#include "platform/surface.h"
+
+namespace abc {
+
+using WindowHandle = int;
+inline constexpr WindowHandle kNoWindow = 0;
+
+// Virtual-key codes as the handlers see them.
+namespace vk {
+inline constexpr std::uint16_t kEscape = 27;
+inline constexpr std::uint16_t kLeft = 37;
+inline constexpr std::uint16_t kUp = 38;
+inline constexpr std::uint16_t kRight = 39;
+inline constexpr std::uint16_t kDown = 40;
+inline constexpr std::uint16_t kF1 = 112;
+}  // namespace vk
+
+enum class WindowStacking : std::uint8_t { kNormal, kTopmost };
+enum class WindowFocus : std::uint8_t { kAccepts, kNever };
+enum class TaskbarEntry : std::uint8_t { kShown, kHidden };
+enum class PointerStyle : std::uint8_t { kDefault, kHidden };
+enum class WindowPlacement : std::uint8_t { kNormal, kMaximized };
+enum class Activation : std::uint8_t { kActivate, kNoActivate };
+
+// The program icon, 32 x 32, one 0xAARRGGBB value a pixel, rows top first.
+struct Icon {
+  static constexpr int kSize = 32;
+  std::span<const std::uint32_t> argb;
+};
+
+struct WindowSpec {
+  std::string caption;
+  std::string class_name;  // window class, for grouping by the desktop
+  Rect bounds;             // screen coordinates of the client area (no frames exist)
+  WindowStacking stacking = WindowStacking::kNormal;
+  WindowFocus focus = WindowFocus::kAccepts;
+  TaskbarEntry taskbar = TaskbarEntry::kShown;
+  PointerStyle pointer = PointerStyle::kDefault;
+  WindowPlacement placement = WindowPlacement::kNormal;
+  std::uint32_t background_bgr = 0;  // 0x00BBGGRR
+  Icon icon;
+};
+
+enum class EventType : std::uint8_t {
+  kKeyDown,       // key: virtual-key code; repeats included
+  kKeyUp,
+  kCloseRequest,  // the window manager asks the window to close
+  kFocusIn,       // the window now holds the keyboard focus
+  kFocusOut,      // the window lost the keyboard focus
+  kExpose,        // the window's contents must be shown again
+  kResized,       // the window's client area has a new size (size)
+  kMouseDown,     // button: 1 left, 2 middle, 3 right
+  kSessionEnd,    // the session is ending (SIGTERM, SIGHUP, SIGINT)
+  kDisplayLost,   // the connection to the display is gone; the program must end
+};
+
+struct Event {
+  Event() = default;
+  Event(EventType event_type, WindowHandle event_window) : type(event_type), window(event_window) {}
+
+  EventType type = EventType::kExpose;
+  WindowHandle window = kNoWindow;
+  std::uint16_t key = 0;
+  int button = 0;
+  Size size;
+};
+
+// The steps of preparing a window for drawing whose failure the drawing
+// surface reports, each with its own message.
+enum class DrawDeviceStep : std::uint8_t {
+  kLoadLibrary,     // the display library is there
+  kCreateDevice,    // the display device can be opened
+  kCheckInterface,  // the desktop's pixel format is one the program draws in
+  kPrimarySurface,  // the window's own pixels can be had
+  kClipper,         // the window's visible area can be clipped to
+  kBackSurface,     // an off-screen surface of the window's size can be made
+};
+
+class Backend {
+ public:
+  virtual ~Backend() = default;
+
+  // Milliseconds from an arbitrary origin, wrapping at 2^32.
+  virtual std::uint32_t NowMs() = 0;
+  // Waits until an event is available or `timeout_ms` has passed (negative:
+  // no limit). Returns false on time-out. Never busy-waits.
+  virtual bool WaitEvent(Event& event, std::int32_t timeout_ms) = 0;
+
+  virtual Size ScreenSize() = 0;
+  virtual const PixelFormat& DesktopFormat() = 0;
+
+  virtual WindowHandle CreateWindow(const WindowSpec& spec) = 0;
+  virtual void ShowWindow(WindowHandle window, Activation activation) = 0;
+  // Hides all the given windows together, in one step of the window system.
+  virtual void HideWindows(std::span<const WindowHandle> windows) = 0;
+  virtual void DestroyWindow(WindowHandle window) = 0;
+  virtual void SetWindowBounds(WindowHandle window, const Rect& bounds) = 0;
+  virtual void ActivateWindow(WindowHandle window) = 0;
+
+  // The window's pixels in the desktop's format, the size of its client area.
+  // Drawing into them shows nothing until FlushWindow pushes the given rectangles.
+  virtual SurfaceView WindowPixels(WindowHandle window) = 0;
+  virtual void FlushWindow(WindowHandle window, std::span<const Rect> rects) = 0;
+  // True when the window system took the window's pixel memory away (for
+  // instance after a change of the display); RestoreWindowPixels gives it back.
+  virtual bool WindowPixelsLost(WindowHandle window) = 0;
+  virtual bool RestoreWindowPixels(WindowHandle window) = 0;
+  // Waits for the start of the display's next vertical blank where the window
+  // system can tell; elsewhere returns at once.
+  virtual void WaitVerticalBlank() = 0;
+
+  // True when the window system cannot perform `step` for drawing into `window`.
+  virtual bool DrawDeviceStepFails(DrawDeviceStep /*step*/, WindowHandle /*window*/) { return false; }
+
+  // A modal error message box with an error icon and one OK button.
+  virtual void ShowErrorBox(std::string_view caption, std::string_view message) = 0;
+};
+
+}  // namespace abc

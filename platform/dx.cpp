@@ -1,0 +1,316 @@
+#include "platform/dx.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <new>
+
+#include "platform/errors.h"
+
+namespace abc {
+
+namespace {
+
+// The names our own components give the failure messages.
+constexpr const char* kDisplayLibrary = "libSDL2-2.0.so.0";
+constexpr const char* kDisplayDevice = "SDL video";
+constexpr const char* kUnsupportedDesktop =
+    "Necessary: a desktop of 15, 16, 24 or 32 bits per pixel in RGB";
+
+// At most this many rectangles remain when the covering controls are cut out
+// of the drawing control; more covering controls than this are not needed.
+constexpr std::size_t kMaxClipRects = 16;
+
+struct ClipList {
+  std::array<Rect, kMaxClipRects> rects;
+  std::size_t count = 0;
+
+  void Add(const Rect& r) {
+    if (!r.Empty() && count < rects.size()) rects[count++] = r;
+  }
+  // Removes `hole` from every rectangle, splitting each into up to four.
+  void Subtract(const Rect& hole) {
+    ClipList out;
+    for (std::size_t i = 0; i < count; ++i) {
+      const Rect& r = rects[i];
+      const Rect h = r.Intersect(hole);
+      if (h.Empty()) {
+        out.Add(r);
+        continue;
+      }
+      out.Add(Rect{r.left, r.top, r.right, h.top});
+      out.Add(Rect{r.left, h.bottom, r.right, r.bottom});
+      out.Add(Rect{r.left, h.top, h.left, h.bottom});
+      out.Add(Rect{h.right, h.top, r.right, h.bottom});
+    }
+    *this = out;
+  }
+};
+
+void FillBlack(const SurfaceView& s, const Rect& rect) {
+  const Rect r = rect.Intersect(Rect{0, 0, s.width, s.height});
+  if (r.Empty() || s.Empty()) return;
+  const int bpp = s.format->bytes_per_pixel;
+  for (int y = r.top; y < r.bottom; ++y) {
+    std::memset(s.Row(y) + r.left * bpp, 0, static_cast<std::size_t>(r.Width()) * bpp);
+  }
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- TDXTimer
+
+TDXTimer::TDXTimer(TApplication& application, const ObjectDescription* description)
+    : application_(application) {
+  if (description != nullptr) {
+    enabled_ = description->Boolean("Enabled", true);
+    active_only_ = description->Boolean("ActiveOnly", true);
+    interval_ms_ = static_cast<std::uint32_t>(description->Integer("Interval", 1000));
+    OnTimerName = description->Identifier("OnTimer", "");
+  }
+  // The clock starts now if the application is active, else at the next
+  // activation.
+  running_ = !active_only_ || application_.Active();
+  previous_tick_ms_ = application_.GetBackend().NowMs();
+  application_.SetIdleHandler(this);
+}
+
+TDXTimer::~TDXTimer() {
+  if (application_.GetIdleHandler() == this) application_.SetIdleHandler(nullptr);
+}
+
+void TDXTimer::SetEnabled(bool enabled) {
+  enabled_ = enabled;
+  running_ = false;
+}
+
+std::int32_t TDXTimer::OnIdle() {
+  if (!enabled_) return -1;
+  if (active_only_ && !application_.Active()) {
+    running_ = false;
+    return -1;
+  }
+  const std::uint32_t now = application_.GetBackend().NowMs();
+  if (!running_) {
+    // Counted afresh from the (re)activation: the next tick is one interval
+    // away and none is caught up.
+    running_ = true;
+    previous_tick_ms_ = now;
+  }
+  const auto interval = static_cast<std::int32_t>(interval_ms_);
+  // The clock wraps at 2^32 ms; the signed difference stays right across it.
+  const auto elapsed = static_cast<std::int32_t>(now - previous_tick_ms_);
+  if (elapsed < interval) return interval - elapsed;
+  previous_tick_ms_ = now;
+  const std::int32_t lag_count = std::max(interval > 0 ? elapsed / interval : 1, 1);
+  if (OnTimer) {
+    try {
+      OnTimer(this, lag_count);
+    } catch (...) {
+      // Reported, and the clock carries on.
+      application_.HandleCurrentException();
+    }
+  }
+  return enabled_ ? interval : -1;
+}
+
+// ---------------------------------------------------------------- TDXDraw
+
+TDXDraw::TDXDraw(TForm& form, const ObjectDescription& description)
+    : TControl(form, nullptr, &description) {
+  auto_size_ = description.Boolean("AutoSize", true);
+  wait_vblank_ = description.SetContains("Options", "doWaitVBlank");
+  center_ = description.SetContains("Options", "doCenter");
+  SurfaceWidth = description.Integer("SurfaceWidth", Width());
+  SurfaceHeight = description.Integer("SurfaceHeight", Height());
+}
+
+TDXDraw::~TDXDraw() {
+  Finalize();
+  // The clients forget this surface; copy first, since they unlink themselves.
+  const std::vector<DXDrawClient*> clients = clients_;
+  for (DXDrawClient* c : clients) c->DXDrawNotify(*this, DXDrawNotification::kDestroy);
+}
+
+const PixelFormat& TDXDraw::Format() const {
+  return format_ != nullptr ? *format_ : Form().Application().GetBackend().DesktopFormat();
+}
+
+void TDXDraw::RemoveClient(DXDrawClient* client) {
+  clients_.erase(std::remove(clients_.begin(), clients_.end(), client), clients_.end());
+}
+
+void TDXDraw::Notify(DXDrawNotification notification) {
+  const std::vector<DXDrawClient*> clients = clients_;
+  for (DXDrawClient* c : clients) c->DXDrawNotify(*this, notification);
+}
+
+void TDXDraw::MakeBackSurface() {
+  // Each side at least one pixel; the surface is black when made.
+  try {
+    back_ = abc::Surface(std::max(SurfaceWidth, 1), std::max(SurfaceHeight, 1), *format_);
+  } catch (const std::bad_alloc&) {
+    has_back_ = false;
+    throw EDXDrawError(FormatMessage("%s cannot be made", std::string("Surface")));
+  }
+  has_back_ = true;
+}
+
+void TDXDraw::Initialize() {
+  initialize_requested_ = true;
+  Finalize();
+  Backend& backend = Form().Application().GetBackend();
+  in_progress_ = true;
+  try {
+    const WindowHandle window = Form().HandleNeeded();
+    if (backend.DrawDeviceStepFails(DrawDeviceStep::kLoadLibrary, window)) {
+      throw Exception(FormatMessage("%s not loaded", std::string(kDisplayLibrary)));
+    }
+    if (backend.DrawDeviceStepFails(DrawDeviceStep::kCreateDevice, window)) {
+      throw EDirectDrawError(FormatMessage("%s cannot be initialized", std::string(kDisplayDevice)));
+    }
+    if (backend.DrawDeviceStepFails(DrawDeviceStep::kCheckInterface, window)) {
+      throw EDirectDrawError(kUnsupportedDesktop);
+    }
+    format_ = &backend.DesktopFormat();
+    if (auto_size_) {
+      SurfaceWidth = Width();
+      SurfaceHeight = Height();
+    }
+    if (backend.DrawDeviceStepFails(DrawDeviceStep::kPrimarySurface, window)) {
+      throw EDXDrawError(FormatMessage("%s cannot be made", std::string("Primary Surface")));
+    }
+    if (backend.DrawDeviceStepFails(DrawDeviceStep::kClipper, window)) {
+      throw EDirectDrawClipperError(FormatMessage("%s cannot be made", std::string("Clipper")));
+    }
+    if (backend.DrawDeviceStepFails(DrawDeviceStep::kBackSurface, window)) {
+      throw EDXDrawError(FormatMessage("%s cannot be made", std::string("Surface")));
+    }
+    MakeBackSurface();
+  } catch (...) {
+    in_progress_ = false;
+    initialized_ = true;  // so that Finalize releases what was made
+    Finalize();
+    throw;
+  }
+  in_progress_ = false;
+  initialized_ = true;
+  Notify(DXDrawNotification::kInitialize);
+  Restore();
+}
+
+void TDXDraw::Finalize() {
+  if (!initialized_ && !in_progress_) return;
+  if (has_back_) {
+    SurfaceWidth = back_.Width();
+    SurfaceHeight = back_.Height();
+  }
+  in_progress_ = true;
+  Notify(DXDrawNotification::kFinalize);
+  back_ = abc::Surface();
+  has_back_ = false;
+  in_progress_ = false;
+  initialized_ = false;
+}
+
+bool TDXDraw::PrimaryLost() {
+  const TForm& form = Form();
+  return form.HandleAllocated() &&
+         form.Application().GetBackend().WindowPixelsLost(form.Handle());
+}
+
+bool TDXDraw::Restore() {
+  if (!initialized_ || in_progress_) return false;
+  Backend& backend = Form().Application().GetBackend();
+  const WindowHandle window = Form().Handle();
+  if (PrimaryLost() && !backend.RestoreWindowPixels(window)) return false;
+  in_progress_ = true;
+  // Both surfaces are black again; the window only within this control.
+  FillBlack(back_.View(), Rect{0, 0, back_.Width(), back_.Height()});
+  const SurfaceView pixels = backend.WindowPixels(window);
+  if (!pixels.Empty()) FillBlack(pixels, ClientRectInForm());
+  in_progress_ = false;
+  Notify(DXDrawNotification::kRestore);
+  return true;
+}
+
+bool TDXDraw::IsDrawable() {
+  if (!initialized_ || in_progress_ || !has_back_) return false;
+  if (PrimaryLost()) {
+    Restore();
+    return !PrimaryLost();
+  }
+  return true;
+}
+
+void TDXDraw::Present() {
+  if (!initialized_ || in_progress_) return;
+  if (PrimaryLost() && (!Restore() || PrimaryLost())) return;
+  TForm& form = Form();
+  if (!form.HandleAllocated() || !form.Visible() || !Showing()) return;
+  Backend& backend = form.Application().GetBackend();
+  const SurfaceView pixels = backend.WindowPixels(form.Handle());
+  if (pixels.Empty()) return;
+  CopyToWindow(pixels, wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait);
+}
+
+void TDXDraw::Paint(const SurfaceView& window_pixels) {
+  // A repaint shows the last frame again, without waiting for the display.
+  if (!initialized_ || in_progress_ || !has_back_) return;
+  CopyToWindow(window_pixels, VerticalBlank::kDontWait);
+}
+
+void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank) {
+  const Rect control = ClientRectInForm();
+  Rect target = Rect::FromSize(control.left, control.top, back_.Width(), back_.Height());
+  if (center_) {
+    target = Rect::FromSize(target.left + (control.Width() - back_.Width()) / 2,
+                            target.top + (control.Height() - back_.Height()) / 2, back_.Width(),
+                            back_.Height());
+  }
+  // The copy lands only on the visible part of this control: not outside it,
+  // not outside the window, and not on the controls in front of it.
+  ClipList clip;
+  clip.Add(target.Intersect(control).Intersect(Rect{0, 0, window_pixels.width, window_pixels.height}));
+  const auto& controls = Form().Controls();
+  const auto self = std::find(controls.begin(), controls.end(), this);
+  if (self != controls.end()) {
+    for (auto it = self + 1; it != controls.end(); ++it) {
+      if ((*it)->Visible()) clip.Subtract((*it)->ClientRectInForm());
+    }
+  }
+  if (clip.count == 0) return;
+  Backend& backend = Form().Application().GetBackend();
+  if (vblank == VerticalBlank::kWait) backend.WaitVerticalBlank();
+
+  const SurfaceView src = back_.View();
+  const int bpp = window_pixels.format->bytes_per_pixel;
+  for (std::size_t i = 0; i < clip.count; ++i) {
+    const Rect& r = clip.rects[i];
+    const auto bytes = static_cast<std::size_t>(r.Width()) * bpp;
+    for (int y = r.top; y < r.bottom; ++y) {
+      std::memcpy(window_pixels.Row(y) + r.left * bpp,
+                  src.Row(y - target.top) + (r.left - target.left) * bpp, bytes);
+    }
+  }
+  backend.FlushWindow(Form().Handle(), std::span<const Rect>(clip.rects.data(), clip.count));
+}
+
+void TDXDraw::BoundsChanged() {
+  // A new size while initialised makes a new, black back surface; the
+  // clients' surfaces stay as they are.
+  if (!initialized_ || in_progress_ || !auto_size_) return;
+  SurfaceWidth = std::max(Width(), 1);
+  SurfaceHeight = std::max(Height(), 1);
+  MakeBackSurface();
+}
+
+// ---------------------------------------------------------------- TDXForm
+
+WindowSpec TDXForm::MakeWindowSpec() const {
+  WindowSpec spec = TForm::MakeWindowSpec();
+  spec.taskbar = TaskbarEntry::kShown;
+  return spec;
+}
+
+}  // namespace abc

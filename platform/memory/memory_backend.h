@@ -1,0 +1,122 @@
+// A window system in memory, on a virtual clock.
+//
+// It keeps a record of every window (bounds, visibility, stacking, focus,
+// pointer) and of what was flushed to the screen, and it plays a script of
+// timed input. Waiting never sleeps: it moves the virtual clock to the next
+// scripted event or to the end of the wait, so a whole run is deterministic
+// and takes no real time.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace abc {
+
+class MemoryBackend : public Backend {
+ public:
+  struct Window {
+    WindowHandle handle = kNoWindow;
+    WindowSpec spec;
+    Rect bounds;
+    bool visible = false;
+    bool destroyed = false;
+    bool pixels_lost = false;
+    Surface pixels;
+    int shown_count = 0;
+    std::vector<Rect> bounds_history;  // every placement, from creation on
+  };
+  struct ErrorBox {
+    std::string caption;
+    std::string message;
+  };
+  // What the script can make happen at a moment of virtual time.
+  enum class Action : std::uint8_t {
+    kKeyDown,         // to the window with the focus at that moment
+    kKeyUp,
+    kFocusWindow,     // the user activates a window of the program (click)
+    kFocusElsewhere,  // the user activates another program
+    kCloseWindow,     // the window manager asks a window to close
+    kMouseDown,       // a left click on a window
+    kSessionEnd,      // SIGTERM and the like
+    kLosePixels,      // the window system takes the window pixels away
+  };
+  struct Scripted {
+    std::uint32_t at_ms = 0;
+    Action action = Action::kKeyDown;
+    std::uint16_t key = 0;
+    WindowHandle window = kNoWindow;
+  };
+
+  explicit MemoryBackend(Size screen = Size{1024, 768}, const PixelFormat& format = kXrgb8888);
+
+  // --- the script
+  void At(std::uint32_t at_ms, Action action, std::uint16_t key = 0, WindowHandle window = kNoWindow);
+  // Ends the session (as SIGTERM would) once the virtual clock reaches `at_ms`,
+  // or at once when the program waits with nothing left to happen.
+  void SetEndOfTime(std::uint32_t at_ms) { end_of_time_ms_ = at_ms; }
+  // Faults to inject.
+  std::set<DrawDeviceStep> failing_steps;
+  bool restore_fails = false;
+
+  // --- the record
+  const Window* Find(WindowHandle window) const;
+  const std::vector<Window>& Windows() const { return windows_; }
+  // Visible windows, back to front.
+  std::vector<WindowHandle> Stacking() const;
+  WindowHandle Focus() const { return focus_; }
+  const std::vector<ErrorBox>& ErrorBoxes() const { return error_boxes_; }
+  // Every call that hid windows, with the windows it hid together.
+  const std::vector<std::vector<WindowHandle>>& HideCalls() const { return hide_calls_; }
+  const std::vector<WindowHandle>& DestroyOrder() const { return destroy_order_; }
+  // Called with the window and its pixels whenever pixels are flushed.
+  std::function<void(WindowHandle, const SurfaceView&)> on_flush;
+  int flush_count = 0;
+
+  // --- Backend
+  std::uint32_t NowMs() override { return now_ms_; }
+  bool WaitEvent(Event& event, std::int32_t timeout_ms) override;
+  Size ScreenSize() override { return screen_; }
+  const PixelFormat& DesktopFormat() override { return format_; }
+  WindowHandle CreateWindow(const WindowSpec& spec) override;
+  void ShowWindow(WindowHandle window, Activation activation) override;
+  void HideWindows(std::span<const WindowHandle> windows) override;
+  void DestroyWindow(WindowHandle window) override;
+  void SetWindowBounds(WindowHandle window, const Rect& bounds) override;
+  void ActivateWindow(WindowHandle window) override;
+  SurfaceView WindowPixels(WindowHandle window) override;
+  void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
+  bool WindowPixelsLost(WindowHandle window) override;
+  bool RestoreWindowPixels(WindowHandle window) override;
+  void WaitVerticalBlank() override {}
+  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
+  void ShowErrorBox(std::string_view caption, std::string_view message) override;
+
+ private:
+  Window* Get(WindowHandle window);
+  void SetFocus(WindowHandle window);
+  void Apply(const Scripted& s);
+  void Push(const Event& e) { queue_.push_back(e); }
+
+  Size screen_;
+  const PixelFormat& format_;
+  std::uint32_t now_ms_ = 0;
+  std::uint32_t end_of_time_ms_ = 0xFFFFFFFFu;
+  bool session_end_sent_ = false;
+  std::vector<Window> windows_;
+  std::vector<WindowHandle> stacking_;  // visible, back to front
+  WindowHandle focus_ = kNoWindow;
+  std::deque<Event> queue_;
+  std::multimap<std::uint32_t, Scripted> script_;
+  std::vector<ErrorBox> error_boxes_;
+  std::vector<std::vector<WindowHandle>> hide_calls_;
+  std::vector<WindowHandle> destroy_order_;
+};
+
+}  // namespace abc
