@@ -74,6 +74,9 @@ struct FaceDeleter {
 struct PatternDeleter {
   void operator()(FcPattern* pattern) const { FcPatternDestroy(pattern); }
 };
+struct ConfigDeleter {
+  void operator()(FcConfig* config) const { FcConfigDestroy(config); }
+};
 struct FontSetDeleter {
   void operator()(FcFontSet* set) const { FcFontSetDestroy(set); }
 };
@@ -341,24 +344,27 @@ Font::Font(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Font::~Font() = default;
 
 std::unique_ptr<Font> Font::Open(std::string_view family, int pixel_height) {
-  if (pixel_height <= 0 || FcInit() != FcTrue) {
+  if (pixel_height <= 0) {
     return nullptr;
   }
+  // A configuration of our own, released once the face is chosen: the library's
+  // shared default configuration would stay allocated until the process ends.
+  std::unique_ptr<FcConfig, ConfigDeleter> config(FcInitLoadConfigAndFonts());
   std::unique_ptr<FcPattern, PatternDeleter> pattern(FcPatternCreate());
-  if (!pattern) {
+  if (!config || !pattern) {
     return nullptr;
   }
   const std::string family_name(family);
   FcPatternAddString(pattern.get(), FC_FAMILY,
                      reinterpret_cast<const FcChar8*>(family_name.c_str()));
   FcPatternAddDouble(pattern.get(), FC_PIXEL_SIZE, pixel_height);
-  FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+  FcConfigSubstitute(config.get(), pattern.get(), FcMatchPattern);
   FcDefaultSubstitute(pattern.get());
   // The candidates best first: the closest match may be a file FreeType cannot
   // open or a bitmap font without this size, and then the next one is taken.
   FcResult result = FcResultNoMatch;
   std::unique_ptr<FcFontSet, FontSetDeleter> candidates(
-      FcFontSort(nullptr, pattern.get(), FcTrue, nullptr, &result));
+      FcFontSort(config.get(), pattern.get(), FcTrue, nullptr, &result));
   if (!candidates) {
     return nullptr;
   }

@@ -141,6 +141,15 @@ TEST(TextOpenTest, RejectsANonPositiveHeight) {
   EXPECT_EQ(Font::Open(kFamily, -11), nullptr);
 }
 
+TEST(TextOpenTest, AnUnknownFamilyFallsBackToAnInstalledFace) {
+  const std::unique_ptr<Font> known = Font::Open(kFamily, kCharacterHeightPx);
+  if (known == nullptr) GTEST_SKIP() << "fontconfig finds no usable face";
+  const std::unique_ptr<Font> unknown = Font::Open("No Such Family 7f3a", kCharacterHeightPx);
+  ASSERT_NE(unknown, nullptr);
+  EXPECT_FALSE(unknown->FaceFile().empty());
+  EXPECT_GT(unknown->TextWidth(kHint), 0);
+}
+
 TEST_F(TextTest, MetricsArePlausibleForElevenPixels) {
   const int hint_width = font().TextWidth(kHint);
   std::cout << "[ text     ] face " << font().FaceFile() << ", line height " << font().LineHeight()
@@ -256,7 +265,7 @@ TEST_P(TextFormatTest, DrawLineClipsAtEveryEdge) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllFormats, TextFormatTest, ::testing::ValuesIn(kAllPixelFormats),
+INSTANTIATE_TEST_SUITE_P(TextAllFormats, TextFormatTest, ::testing::ValuesIn(kAllPixelFormats),
                          [](const auto& info) { return std::string(info.param->name); });
 
 TEST_F(TextTest, AccentsHaveInkAboveTheLetter) {
