@@ -1,1 +1,720 @@
-#include "platform/pixel_format.h"
+#include "platform/sdl/sdl_backend.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+#include <unordered_map>
+#include <vector>
+
+namespace abc {
+namespace {
+
+// ---------------------------------------------------------------------------
+// Session end. The handlers only set a flag and write one byte into a pipe,
+// both async-signal-safe; the waiting loop polls the pipe's read end beside
+// the X connection, so a signal that arrives during a wait wakes it at once
+// and one that arrives just before the wait is not missed.
+
+constexpr std::array kSessionSignals = {SIGTERM, SIGHUP, SIGINT};
+
+volatile sig_atomic_t g_session_end_pending = 0;
+int g_wake_pipe[2] = {-1, -1};
+
+extern "C" void OnSessionSignal(int /*signal_number*/) {
+  const int saved_errno = errno;
+  g_session_end_pending = 1;
+  const char byte = 1;
+  // A full pipe already holds a wake-up, so a failed write loses nothing.
+  [[maybe_unused]] const ssize_t written = write(g_wake_pipe[1], &byte, 1);
+  errno = saved_errno;
+}
+
+// ---------------------------------------------------------------------------
+// Loss of the display. Xlib calls this when the connection breaks and aborts
+// the process itself if the handler returns, so the handler ends the process.
+
+extern "C" int OnXIoError(Display* /*display*/) {
+  static constexpr char kMessage[] = "abc: lost the connection to the X display\n";
+  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
+  _exit(kDisplayLostExitCode);
+}
+
+// ---------------------------------------------------------------------------
+// Keys: SDL key codes to the virtual-key codes the handlers compare against.
+
+constexpr std::uint16_t kVkLetterA = 'A';
+constexpr std::uint16_t kVkDigit0 = '0';
+constexpr std::uint16_t kVkNumpad0 = 96;
+constexpr int kFunctionKeyCount = 12;
+constexpr int kLetterCount = 26;
+constexpr int kDigitCount = 10;
+
+struct KeyPair {
+  SDL_Keycode sdl;
+  std::uint16_t vk;
+};
+
+constexpr KeyPair kNamedKeys[] = {
+    {SDLK_BACKSPACE, 8},
+    {SDLK_TAB, 9},
+    {SDLK_RETURN, 13},
+    {SDLK_KP_ENTER, 13},
+    {SDLK_LSHIFT, 16},
+    {SDLK_RSHIFT, 16},
+    {SDLK_LCTRL, 17},
+    {SDLK_RCTRL, 17},
+    {SDLK_LALT, 18},
+    {SDLK_RALT, 18},
+    {SDLK_PAUSE, 19},
+    {SDLK_CAPSLOCK, 20},
+    {SDLK_ESCAPE, vk::kEscape},
+    {SDLK_SPACE, 32},
+    {SDLK_PAGEUP, 33},
+    {SDLK_PAGEDOWN, 34},
+    {SDLK_END, 35},
+    {SDLK_HOME, 36},
+    {SDLK_LEFT, vk::kLeft},
+    {SDLK_UP, vk::kUp},
+    {SDLK_RIGHT, vk::kRight},
+    {SDLK_DOWN, vk::kDown},
+    {SDLK_INSERT, 45},
+    {SDLK_DELETE, 46},
+    {SDLK_LGUI, 91},
+    {SDLK_RGUI, 92},
+    {SDLK_KP_MULTIPLY, 106},
+    {SDLK_KP_PLUS, 107},
+    {SDLK_KP_MINUS, 109},
+    {SDLK_KP_PERIOD, 110},
+    {SDLK_KP_DIVIDE, 111},
+    {SDLK_NUMLOCKCLEAR, 144},
+    {SDLK_SCROLLLOCK, 145},
+};
+
+constexpr SDL_Keycode kKeypadDigits[kDigitCount] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3,
+                                                    SDLK_KP_4, SDLK_KP_5, SDLK_KP_6, SDLK_KP_7,
+                                                    SDLK_KP_8, SDLK_KP_9};
+
+// Returns 0 for keys the program has no code for.
+std::uint16_t VirtualKeyFor(SDL_Keycode key) {
+  if (key >= SDLK_a && key < SDLK_a + kLetterCount) {
+    return static_cast<std::uint16_t>(kVkLetterA + (key - SDLK_a));
+  }
+  if (key >= SDLK_0 && key < SDLK_0 + kDigitCount) {
+    return static_cast<std::uint16_t>(kVkDigit0 + (key - SDLK_0));
+  }
+  if (key >= SDLK_F1 && key < SDLK_F1 + kFunctionKeyCount) {
+    return static_cast<std::uint16_t>(vk::kF1 + (key - SDLK_F1));
+  }
+  for (int i = 0; i < kDigitCount; ++i) {
+    if (key == kKeypadDigits[i]) return static_cast<std::uint16_t>(kVkNumpad0 + i);
+  }
+  for (const KeyPair& pair : kNamedKeys) {
+    if (pair.sdl == key) return pair.vk;
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Pixel formats: the desktop's format is recognised by its storage width and
+// channel masks, so that the byte order of packed 24-bit pixels is checked
+// rather than trusted to a format name (SDL's BGR24 is our rgb888: bytes B, G,
+// R in memory, the value 0xRRGGBB read little-endian).
+
+const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
+  int bits = 0;
+  Uint32 red = 0;
+  Uint32 green = 0;
+  Uint32 blue = 0;
+  Uint32 alpha = 0;
+  if (SDL_ISPIXELFORMAT_INDEXED(sdl_format) ||
+      SDL_PixelFormatEnumToMasks(sdl_format, &bits, &red, &green, &blue, &alpha) != SDL_TRUE) {
+    return nullptr;
+  }
+  const int bytes = SDL_BYTESPERPIXEL(sdl_format);
+  for (const PixelFormat* format : kAllPixelFormats) {
+    if (format->bytes_per_pixel == bytes && format->red.mask == red &&
+        format->green.mask == green && format->blue.mask == blue) {
+      return format;
+    }
+  }
+  return nullptr;
+}
+
+// The largest pause of one poll while the timeout is "no limit": poll takes
+// an int, and waiting in slices of this length still sleeps all the time.
+constexpr int kLongestPollMs = 60 * 60 * 1000;
+
+constexpr int kBlankCursorSize = 1;
+constexpr long kXPropertyFormat32 = 32;
+constexpr long kNetWmStateAdd = 1;
+constexpr long kSourceIndicationApplication = 1;
+
+struct WindowRecord {
+  SDL_Window* sdl = nullptr;
+  ::Window xwindow = 0;
+  WindowSpec spec;
+  bool pixels_lost = false;
+};
+
+class SdlBackend final : public Backend {
+ public:
+  SdlBackend() = default;
+  SdlBackend(const SdlBackend&) = delete;
+  SdlBackend& operator=(const SdlBackend&) = delete;
+  ~SdlBackend() override;
+
+  bool Open(std::string& error);
+
+  std::uint32_t NowMs() override { return SDL_GetTicks(); }
+  bool WaitEvent(Event& event, std::int32_t timeout_ms) override;
+  Size ScreenSize() override;
+  const PixelFormat& DesktopFormat() override { return *desktop_format_; }
+
+  WindowHandle CreateWindow(const WindowSpec& spec) override;
+  void ShowWindow(WindowHandle window, Activation activation) override;
+  void HideWindows(std::span<const WindowHandle> windows) override;
+  void DestroyWindow(WindowHandle window) override;
+  void SetWindowBounds(WindowHandle window, const Rect& bounds) override;
+  void ActivateWindow(WindowHandle window) override;
+
+  SurfaceView WindowPixels(WindowHandle window) override;
+  void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
+  bool WindowPixelsLost(WindowHandle window) override;
+  bool RestoreWindowPixels(WindowHandle window) override;
+  void WaitVerticalBlank() override;
+  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
+
+  void ShowErrorBox(std::string_view caption, std::string_view message) override;
+
+ private:
+  WindowRecord* Find(WindowHandle window);
+  bool TakeSessionEnd();
+  void PumpIntoQueue();
+  void Translate(const SDL_Event& sdl_event);
+  void SleepUntilInput(int wait_ms);
+  void InstallSignalHandlers();
+  void RestoreSignalHandlers();
+  void ApplyPointer(const WindowRecord& record);
+  void ApplyAllPointers();
+  void RefuseFocus(::Window xwindow);
+  void SetUserTime(::Window xwindow, long time);
+  void ClearUserTime(::Window xwindow);
+  void PaintBackground(WindowRecord& record);
+  Atom Intern(const char* name) { return XInternAtom(display_, name, False); }
+
+  bool sdl_started_ = false;
+  bool signals_installed_ = false;
+  Display* display_ = nullptr;
+  // A desktop in a format the program cannot draw in still opens: the
+  // drawing surface reports it (kCheckInterface) and the program says so.
+  const PixelFormat* desktop_format_ = &kXrgb8888;
+  bool desktop_format_supported_ = false;
+  Cursor blank_cursor_ = 0;
+  std::array<struct sigaction, kSessionSignals.size()> old_actions_{};
+  WindowHandle next_handle_ = 1;
+  std::map<WindowHandle, WindowRecord> windows_;
+  std::unordered_map<Uint32, WindowHandle> by_sdl_id_;
+  std::deque<Event> queue_;
+};
+
+SdlBackend::~SdlBackend() {
+  for (auto& [handle, record] : windows_) SDL_DestroyWindow(record.sdl);
+  windows_.clear();
+  if (blank_cursor_ != 0) XFreeCursor(display_, blank_cursor_);
+  if (sdl_started_) SDL_Quit();
+  RestoreSignalHandlers();
+}
+
+bool SdlBackend::Open(std::string& error) {
+  const char* display_name = std::getenv("DISPLAY");
+  if (display_name == nullptr || *display_name == '\0') {
+    error = "cannot open the display: DISPLAY is not set (is a desktop session running?)";
+    return false;
+  }
+  // The program handles its own signals (they end the session through
+  // exit processing), draws into the window's pixels in the desktop's own
+  // format, and decides itself when closing a window ends it.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+    error = std::string("cannot open the display: no X server at DISPLAY=") + display_name +
+            " (is a desktop session running?)";
+    return false;
+  }
+  sdl_started_ = true;
+
+  SDL_DisplayMode mode{};
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
+    error = std::string("cannot read the display's mode: ") + SDL_GetError();
+    return false;
+  }
+  if (const PixelFormat* format = MatchPixelFormat(mode.format)) {
+    desktop_format_ = format;
+    desktop_format_supported_ = true;
+  } else {
+    std::fprintf(stderr, "abc: the desktop's colour format %s is not one the program draws in\n",
+                 SDL_GetPixelFormatName(mode.format));
+  }
+
+  // SDL hands out its X connection only through a window, so a hidden probe
+  // window is made and dropped again; the connection stays open with SDL.
+  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (probe == nullptr || SDL_GetWindowWMInfo(probe, &info) != SDL_TRUE ||
+      info.subsystem != SDL_SYSWM_X11) {
+    error = std::string("cannot use the display through X11: ") + SDL_GetError();
+    if (probe != nullptr) SDL_DestroyWindow(probe);
+    return false;
+  }
+  display_ = info.info.x11.display;
+  SDL_DestroyWindow(probe);
+
+  XSetIOErrorHandler(OnXIoError);
+
+  static constexpr char kBlankBits[] = {0};
+  const Pixmap blank = XCreateBitmapFromData(display_, DefaultRootWindow(display_), kBlankBits,
+                                             kBlankCursorSize, kBlankCursorSize);
+  XColor black{};
+  blank_cursor_ = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
+  XFreePixmap(display_, blank);
+
+  InstallSignalHandlers();
+  return true;
+}
+
+void SdlBackend::InstallSignalHandlers() {
+  if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
+    g_wake_pipe[0] = g_wake_pipe[1] = -1;
+  }
+  struct sigaction action {};
+  action.sa_handler = OnSessionSignal;
+  sigemptyset(&action.sa_mask);
+  for (int sig : kSessionSignals) sigaddset(&action.sa_mask, sig);
+  // Restarting keeps Xlib's own blocking reads undisturbed; poll is never
+  // restarted, so the wait still returns and sees the pipe.
+  action.sa_flags = SA_RESTART;
+  for (std::size_t i = 0; i < kSessionSignals.size(); ++i) {
+    sigaction(kSessionSignals[i], &action, &old_actions_[i]);
+  }
+  signals_installed_ = true;
+}
+
+void SdlBackend::RestoreSignalHandlers() {
+  if (!signals_installed_) return;
+  for (std::size_t i = 0; i < kSessionSignals.size(); ++i) {
+    sigaction(kSessionSignals[i], &old_actions_[i], nullptr);
+  }
+  signals_installed_ = false;
+}
+
+bool SdlBackend::TakeSessionEnd() {
+  if (g_session_end_pending == 0) return false;
+  g_session_end_pending = 0;
+  char drain[64];
+  while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+  return true;
+}
+
+WindowRecord* SdlBackend::Find(WindowHandle window) {
+  auto it = windows_.find(window);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
+  const std::uint32_t start_ms = NowMs();
+  for (;;) {
+    if (TakeSessionEnd()) {
+      event = Event{};
+      event.type = EventType::kSessionEnd;
+      return true;
+    }
+    if (queue_.empty()) PumpIntoQueue();
+    if (!queue_.empty()) {
+      event = queue_.front();
+      queue_.pop_front();
+      return true;
+    }
+    int wait_ms = kLongestPollMs;
+    if (timeout_ms >= 0) {
+      const std::uint32_t elapsed_ms = NowMs() - start_ms;
+      if (elapsed_ms >= static_cast<std::uint32_t>(timeout_ms)) return false;
+      wait_ms = static_cast<int>(static_cast<std::uint32_t>(timeout_ms) - elapsed_ms);
+    }
+    SleepUntilInput(wait_ms);
+  }
+}
+
+void SdlBackend::SleepUntilInput(int wait_ms) {
+  // Requests still in Xlib's buffer may be what the server's answer waits for.
+  XFlush(display_);
+  if (XEventsQueued(display_, QueuedAlready) > 0) return;
+  std::array<pollfd, 2> fds{};
+  fds[0].fd = ConnectionNumber(display_);
+  fds[0].events = POLLIN;
+  fds[1].fd = g_wake_pipe[0];
+  fds[1].events = POLLIN;
+  // An interrupted poll (EINTR) simply returns to the caller's loop, which
+  // looks at the session flag before waiting again.
+  poll(fds.data(), fds.size(), wait_ms);
+}
+
+void SdlBackend::PumpIntoQueue() {
+  SDL_Event sdl_event;
+  while (SDL_PollEvent(&sdl_event) != 0) Translate(sdl_event);
+}
+
+void SdlBackend::Translate(const SDL_Event& sdl_event) {
+  auto handle_of = [this](Uint32 sdl_id) {
+    auto it = by_sdl_id_.find(sdl_id);
+    return it == by_sdl_id_.end() ? kNoWindow : it->second;
+  };
+  Event event;
+  switch (sdl_event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      event.window = handle_of(sdl_event.key.windowID);
+      event.key = VirtualKeyFor(sdl_event.key.keysym.sym);
+      if (event.key == 0 || event.window == kNoWindow) return;
+      event.type = sdl_event.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp;
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+      event.window = handle_of(sdl_event.button.windowID);
+      if (event.window == kNoWindow) return;
+      event.type = EventType::kMouseDown;
+      event.button = sdl_event.button.button;  // SDL numbers left 1, middle 2, right 3 as we do
+      break;
+    case SDL_WINDOWEVENT: {
+      event.window = handle_of(sdl_event.window.windowID);
+      if (event.window == kNoWindow) return;
+      switch (sdl_event.window.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+          event.type = EventType::kCloseRequest;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+          event.type = EventType::kFocusIn;
+          break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+          event.type = EventType::kFocusOut;
+          break;
+        case SDL_WINDOWEVENT_EXPOSED:
+          event.type = EventType::kExpose;
+          break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+          // SDL drops the window surface at every change of size; it is
+          // made anew, at the new size, by RestoreWindowPixels.
+          if (WindowRecord* record = Find(event.window)) record->pixels_lost = true;
+          event.type = EventType::kResized;
+          event.size = Size{sdl_event.window.data1, sdl_event.window.data2};
+          break;
+        }
+        case SDL_WINDOWEVENT_ENTER:
+        case SDL_WINDOWEVENT_LEAVE:
+          // SDL sets its one global pointer on every window whenever the
+          // pointer crosses into or out of one of them; put ours back.
+          ApplyAllPointers();
+          return;
+        default:
+          return;
+      }
+      break;
+    }
+    default:
+      // SDL_QUIT among them: only the program decides when it ends.
+      return;
+  }
+  queue_.push_back(event);
+}
+
+Size SdlBackend::ScreenSize() {
+  SDL_Rect bounds{};
+  if (SDL_GetDisplayBounds(0, &bounds) != 0) return Size{};
+  return Size{bounds.w, bounds.h};
+}
+
+WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
+  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
+  if (spec.stacking == WindowStacking::kTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (spec.taskbar == TaskbarEntry::kHidden) flags |= SDL_WINDOW_SKIP_TASKBAR;
+  if (spec.placement == WindowPlacement::kMaximized) {
+    // A window that is borderless, covers the screen and is not maximised
+    // counts as an old-style full-screen window for some window managers,
+    // which then lift it above everything. Kept maximised it stays in the
+    // normal layer. Without RESIZABLE, SDL would pin the window to its first
+    // size with equal minimum and maximum sizes, and the manager would refuse
+    // to maximise it.
+    flags |= SDL_WINDOW_MAXIMIZED | SDL_WINDOW_RESIZABLE;
+  }
+  SDL_Window* sdl =
+      SDL_CreateWindow(spec.caption.c_str(), spec.bounds.left, spec.bounds.top,
+                       std::max(spec.bounds.Width(), 1), std::max(spec.bounds.Height(), 1), flags);
+  if (sdl == nullptr) return kNoWindow;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (SDL_GetWindowWMInfo(sdl, &info) != SDL_TRUE) {
+    SDL_DestroyWindow(sdl);
+    return kNoWindow;
+  }
+
+  WindowRecord record;
+  record.sdl = sdl;
+  record.xwindow = info.info.x11.window;
+  record.spec = spec;
+
+  if (!spec.class_name.empty()) {
+    std::string name = spec.class_name;
+    std::string klass = spec.class_name;
+    XClassHint hint{name.data(), klass.data()};
+    XSetClassHint(display_, record.xwindow, &hint);
+  }
+  if (spec.focus == WindowFocus::kNever) RefuseFocus(record.xwindow);
+  if (spec.icon.argb.size() == static_cast<std::size_t>(Icon::kSize) * Icon::kSize) {
+    std::vector<std::uint32_t> pixels(spec.icon.argb.begin(), spec.icon.argb.end());
+    constexpr int kIconDepth = 32;
+    constexpr int kIconPitch = Icon::kSize * 4;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        pixels.data(), Icon::kSize, Icon::kSize, kIconDepth, kIconPitch, SDL_PIXELFORMAT_ARGB8888);
+    if (icon != nullptr) {
+      SDL_SetWindowIcon(sdl, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+  // The server paints the background itself the moment the window appears,
+  // before the program has drawn anything. On a TrueColor visual the pixel
+  // value is the colour packed in the desktop's format.
+  XSetWindowBackground(display_, record.xwindow,
+                       PackColorRef(*desktop_format_, spec.background_bgr));
+  ApplyPointer(record);
+
+  const WindowHandle handle = next_handle_++;
+  by_sdl_id_[SDL_GetWindowID(sdl)] = handle;
+  auto [it, inserted] = windows_.emplace(handle, std::move(record));
+  PaintBackground(it->second);
+  XFlush(display_);
+  return handle;
+}
+
+void SdlBackend::RefuseFocus(::Window xwindow) {
+  // SDL gives every window the input hint and WM_TAKE_FOCUS; with the hint
+  // cleared and the protocol dropped, the window manager never gives this
+  // window the keyboard, and clicking it neither activates it nor moves the
+  // focus away from the program's other windows.
+  XWMHints* hints = XGetWMHints(display_, xwindow);
+  XWMHints fresh{};
+  XWMHints* target = hints != nullptr ? hints : &fresh;
+  target->flags |= InputHint;
+  target->input = False;
+  XSetWMHints(display_, xwindow, target);
+  if (hints != nullptr) XFree(hints);
+
+  const Atom take_focus = Intern("WM_TAKE_FOCUS");
+  Atom* protocols = nullptr;
+  int count = 0;
+  if (XGetWMProtocols(display_, xwindow, &protocols, &count) != 0) {
+    std::vector<Atom> kept;
+    for (int i = 0; i < count; ++i) {
+      if (protocols[i] != take_focus) kept.push_back(protocols[i]);
+    }
+    XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
+    XFree(protocols);
+  }
+}
+
+void SdlBackend::ApplyPointer(const WindowRecord& record) {
+  if (record.spec.pointer == PointerStyle::kHidden) {
+    XDefineCursor(display_, record.xwindow, blank_cursor_);
+  }
+}
+
+void SdlBackend::ApplyAllPointers() {
+  for (const auto& [handle, record] : windows_) ApplyPointer(record);
+  XFlush(display_);
+}
+
+void SdlBackend::SetUserTime(::Window xwindow, long time) {
+  XChangeProperty(display_, xwindow, Intern("_NET_WM_USER_TIME"), XA_CARDINAL, kXPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&time), 1);
+}
+
+void SdlBackend::ClearUserTime(::Window xwindow) {
+  XDeleteProperty(display_, xwindow, Intern("_NET_WM_USER_TIME"));
+}
+
+void SdlBackend::PaintBackground(WindowRecord& record) {
+  SDL_Surface* surface = SDL_GetWindowSurface(record.sdl);
+  if (surface == nullptr) {
+    record.pixels_lost = true;
+    return;
+  }
+  record.pixels_lost = false;
+  // The surface is in the desktop's format: pack the colour once, then fill.
+  SDL_FillRect(surface, nullptr, PackColorRef(*desktop_format_, record.spec.background_bgr));
+}
+
+void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return;
+  if (activation == Activation::kNoActivate) {
+    // A user time of 0 asks the window manager not to give a newly mapped
+    // window the focus (EWMH, _NET_WM_USER_TIME).
+    SetUserTime(record->xwindow, 0);
+    SDL_ShowWindow(record->sdl);
+  } else {
+    ClearUserTime(record->xwindow);
+    SDL_ShowWindow(record->sdl);
+    SDL_RaiseWindow(record->sdl);
+    if (record->spec.focus == WindowFocus::kAccepts) SDL_SetWindowInputFocus(record->sdl);
+  }
+  ApplyPointer(*record);
+  if (!record->pixels_lost) SDL_UpdateWindowSurface(record->sdl);
+  XFlush(display_);
+}
+
+void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
+  // All the unmaps go out in one batch and reach the server together, so the
+  // windows vanish in one step; only then is SDL told, which then finds them
+  // unmapped already and sends nothing more.
+  const int screen = DefaultScreen(display_);
+  std::vector<SDL_Window*> hidden;
+  for (WindowHandle handle : windows) {
+    WindowRecord* record = Find(handle);
+    if (record == nullptr) continue;
+    XWithdrawWindow(display_, record->xwindow, screen);
+    hidden.push_back(record->sdl);
+  }
+  XSync(display_, False);
+  for (SDL_Window* sdl : hidden) SDL_HideWindow(sdl);
+}
+
+void SdlBackend::DestroyWindow(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return;
+  by_sdl_id_.erase(SDL_GetWindowID(record->sdl));
+  SDL_DestroyWindow(record->sdl);
+  windows_.erase(window);
+  std::erase_if(queue_, [window](const Event& e) { return e.window == window; });
+}
+
+void SdlBackend::SetWindowBounds(WindowHandle window, const Rect& bounds) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return;
+  record->spec.bounds = bounds;
+  SDL_SetWindowPosition(record->sdl, bounds.left, bounds.top);
+  SDL_SetWindowSize(record->sdl, std::max(bounds.Width(), 1), std::max(bounds.Height(), 1));
+}
+
+void SdlBackend::ActivateWindow(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr || record->spec.focus == WindowFocus::kNever) return;
+  ClearUserTime(record->xwindow);
+  SDL_RaiseWindow(record->sdl);
+  SDL_SetWindowInputFocus(record->sdl);
+  XFlush(display_);
+}
+
+SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr || record->pixels_lost) return SurfaceView{};
+  SDL_Surface* surface = SDL_GetWindowSurface(record->sdl);
+  if (surface == nullptr || MatchPixelFormat(surface->format->format) != desktop_format_) {
+    return SurfaceView{};
+  }
+  return SurfaceView{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h,
+                     surface->pitch, desktop_format_};
+}
+
+void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr || record->pixels_lost) return;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(record->sdl, &width, &height);
+  const Rect client = Rect::FromSize(0, 0, width, height);
+  std::vector<SDL_Rect> sdl_rects;
+  sdl_rects.reserve(rects.size());
+  for (const Rect& rect : rects) {
+    const Rect clipped = rect.Intersect(client);
+    if (clipped.Empty()) continue;
+    sdl_rects.push_back(SDL_Rect{clipped.left, clipped.top, clipped.Width(), clipped.Height()});
+  }
+  if (sdl_rects.empty()) return;
+  SDL_UpdateWindowSurfaceRects(record->sdl, sdl_rects.data(), static_cast<int>(sdl_rects.size()));
+}
+
+bool SdlBackend::WindowPixelsLost(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  return record == nullptr || record->pixels_lost;
+}
+
+bool SdlBackend::RestoreWindowPixels(WindowHandle window) {
+  WindowRecord* record = Find(window);
+  if (record == nullptr) return false;
+  PaintBackground(*record);
+  return !record->pixels_lost;
+}
+
+void SdlBackend::WaitVerticalBlank() {
+  // Plain X11 without OpenGL has no way to wait for the vertical blank (the
+  // Present extension's notifications need a pixmap flip path this program
+  // does not use), so a frame is copied as soon as it is ready.
+}
+
+bool SdlBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
+  switch (step) {
+    case DrawDeviceStep::kLoadLibrary:
+    case DrawDeviceStep::kCreateDevice:
+      // SDL is linked in and the display was opened before this backend existed.
+      return false;
+    case DrawDeviceStep::kCheckInterface:
+      return !desktop_format_supported_;
+    case DrawDeviceStep::kPrimarySurface:
+      if (!desktop_format_supported_) return true;
+      if (WindowPixelsLost(window) && !RestoreWindowPixels(window)) return true;
+      return WindowPixels(window).Empty();
+    case DrawDeviceStep::kClipper:
+      // The X server itself keeps drawing inside the window's visible parts.
+      return false;
+    case DrawDeviceStep::kBackSurface:
+      // Off-screen surfaces are plain memory, made above this interface.
+      return false;
+  }
+  return true;
+}
+
+void SdlBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
+  const std::string title(caption);
+  const std::string text(message);
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) != 0) {
+    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
+  auto backend = std::make_unique<SdlBackend>();
+  if (!backend->Open(error)) return nullptr;
+  return backend;
+}
+
+}  // namespace abc

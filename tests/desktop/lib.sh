@@ -1,0 +1,205 @@
+# Desktop test helpers: a private X server (Xvfb) with a real EWMH window
+# manager (openbox), conditions waited for with deadlines, windows found by
+# name or class, stacking and focus read the way the window manager states
+# them, and screenshots. Source this file from bash; everything it starts is
+# stopped when the sourcing shell exits.
+#
+#   desktop_start DEPTH [EXTRA_XVFB_ARGS...]   exports DISPLAY
+#   wait_until SECONDS CMD [ARGS...]           true once CMD succeeds in time
+#   find_window SECONDS --class NAME | --name NAME   prints the window id
+#   active_window                              prints _NET_ACTIVE_WINDOW (decimal)
+#   ... see each function below.
+
+DESKTOP_SCREEN_WIDTH=1024
+DESKTOP_SCREEN_HEIGHT=768
+DESKTOP_FIRST_DISPLAY=90
+DESKTOP_LAST_DISPLAY=190
+DESKTOP_START_SECONDS=10
+DESKTOP_POLL_SECONDS=0.05
+
+DESKTOP_PIDS=()
+DESKTOP_TMP=""
+DESKTOP_XVFB_PID=""
+
+desktop_log() { printf '%s\n' "$*" >&2; }
+
+# Runs CMD until it succeeds or SECONDS have passed; returns its last status
+# as success or failure. Every wait in the tests goes through here, so a
+# slow machine costs time, never a wrong verdict.
+wait_until() {
+  local seconds=$1
+  shift
+  local deadline_ms=$(($(date +%s%N) / 1000000 + seconds * 1000))
+  while :; do
+    if "$@"; then return 0; fi
+    if (($(date +%s%N) / 1000000 >= deadline_ms)); then return 1; fi
+    sleep "$DESKTOP_POLL_SECONDS"
+  done
+}
+
+desktop_tmp() {
+  if [[ -z $DESKTOP_TMP ]]; then
+    DESKTOP_TMP=$(mktemp -d "${TMPDIR:-/tmp}/abc-desktop.XXXXXX")
+  fi
+  printf '%s' "$DESKTOP_TMP"
+}
+
+desktop_cleanup() {
+  local pid
+  for ((i = ${#DESKTOP_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${DESKTOP_PIDS[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${DESKTOP_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  DESKTOP_PIDS=()
+  if [[ -n $DESKTOP_TMP && -z ${DESKTOP_KEEP_TMP:-} ]]; then rm -rf "$DESKTOP_TMP"; fi
+}
+trap desktop_cleanup EXIT
+
+# Remembers a background process for the clean-up at exit.
+desktop_track() { DESKTOP_PIDS+=("$1"); }
+
+desktop_free_display() {
+  local n
+  for ((n = DESKTOP_FIRST_DISPLAY; n <= DESKTOP_LAST_DISPLAY; n++)); do
+    if [[ ! -e /tmp/.X$n-lock && ! -e /tmp/.X11-unix/X$n ]]; then
+      printf '%s' "$n"
+      return 0
+    fi
+  done
+  return 1
+}
+
+desktop_wm_ready() {
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
+}
+
+# Starts Xvfb at DEPTH (and any extra Xvfb arguments) on a free display, then
+# openbox, and exports DISPLAY. Fails if either is not up within the limit.
+desktop_start() {
+  local depth=$1
+  shift
+  local n tmp
+  tmp=$(desktop_tmp)
+  n=$(desktop_free_display) || {
+    desktop_log "no free X display number"
+    return 1
+  }
+  Xvfb ":$n" -screen 0 "${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}x$depth" -nolisten tcp \
+    "$@" >"$tmp/xvfb-$n.log" 2>&1 &
+  DESKTOP_XVFB_PID=$!
+  desktop_track "$DESKTOP_XVFB_PID"
+  export DISPLAY=":$n"
+  if ! wait_until "$DESKTOP_START_SECONDS" xdpyinfo >/dev/null 2>&1; then
+    desktop_log "Xvfb did not start on :$n (depth $depth):"
+    cat "$tmp/xvfb-$n.log" >&2
+    return 1
+  fi
+  openbox --sm-disable >"$tmp/openbox-$n.log" 2>&1 &
+  desktop_track $!
+  if ! wait_until "$DESKTOP_START_SECONDS" desktop_wm_ready; then
+    desktop_log "openbox did not start on :$n"
+    cat "$tmp/openbox-$n.log" >&2
+    return 1
+  fi
+}
+
+# Stops the X server started by desktop_start (the window manager follows).
+desktop_kill_server() {
+  kill "$DESKTOP_XVFB_PID" 2>/dev/null || true
+}
+
+# The screen's depth as the X server reports it.
+desktop_depth() {
+  xdpyinfo | awk '/depth of root window/ { print $5; exit }'
+}
+
+desktop_search() {
+  xdotool search "$@" 2>/dev/null | head -n 1 | grep .
+}
+
+# find_window SECONDS --class NAME | --classname NAME | --name NAME
+# Prints the id of the first visible window that matches, waiting for it.
+find_window() {
+  local seconds=$1 how=$2 what=$3
+  local out
+  out=$(desktop_tmp)/found
+  if wait_until "$seconds" eval "desktop_search --onlyvisible $how '^$what\$' >'$out'"; then
+    cat "$out"
+    return 0
+  fi
+  return 1
+}
+
+# The window the window manager reports as active, in decimal; empty if none.
+active_window() {
+  local id
+  id=$(xprop -root -notype _NET_ACTIVE_WINDOW 2>/dev/null | sed -n 's/.*# \(0x[0-9a-fA-F]*\).*/\1/p')
+  if [[ -n $id && $id != 0x0 ]]; then printf '%d' "$id"; fi
+}
+
+is_active() { [[ "$(active_window)" == "$1" ]]; }
+
+# The client windows from bottom to top, in decimal, one a line.
+stacking_order() {
+  xprop -root -notype _NET_CLIENT_LIST_STACKING 2>/dev/null | sed 's/.*#//' | tr ',' '\n' |
+    while read -r id; do [[ -n $id ]] && printf '%d\n' "$id"; done
+}
+
+# True when window A lies below window B in the window manager's stacking.
+is_below() {
+  local a=$1 b=$2 pos_a pos_b
+  pos_a=$(stacking_order | grep -n -x "$a" | cut -d: -f1)
+  pos_b=$(stacking_order | grep -n -x "$b" | cut -d: -f1)
+  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]]
+}
+
+window_prop() { xprop -id "$1" "$2" 2>/dev/null; }
+
+has_wm_state() { window_prop "$1" _NET_WM_STATE | grep -q "$2"; }
+
+is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+
+window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
+
+# Prints "X Y WIDTH HEIGHT" of the window's area on the screen.
+window_geometry() {
+  xwininfo -id "$1" | awk '
+    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 }
+    END { print x, y, w, h }'
+}
+
+# screenshot FILE.png: the whole screen as the X server holds it.
+screenshot() {
+  local xwd_file
+  xwd_file=$(desktop_tmp)/shot.xwd
+  xwd -root -silent >"$xwd_file" && convert "xwd:$xwd_file" "png:$1"
+}
+
+# screen_rgb FILE X Y WIDTH HEIGHT: raw 8-bit RGB of that part of the screen.
+screen_rgb() {
+  local file=$1 x=$2 y=$3 w=$4 h=$5 xwd_file
+  xwd_file=$(desktop_tmp)/part.xwd
+  xwd -root -silent >"$xwd_file" &&
+    convert "xwd:$xwd_file" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 "rgb:$file"
+}
+
+# The colour of one screen pixel as "R,G,B" (8 bits each).
+screen_pixel() {
+  local xwd_file
+  xwd_file=$(desktop_tmp)/pixel.xwd
+  xwd -root -silent >"$xwd_file" &&
+    convert "xwd:$xwd_file" -crop "1x1+$1+$2" -depth 8 txt:- |
+    sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -n 1
+}
+
+# CPU time of a process in clock ticks (user + system).
+process_ticks() {
+  awk '{ print $14 + $15 }' "/proc/$1/stat"
+}
+
+# log_has FILE PATTERN: the log holds a line matching the extended regex.
+log_has() { grep -E -q "$2" "$1"; }
