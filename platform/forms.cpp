@@ -540,6 +540,15 @@ void TApplication::Dispatch(const Message& message) {
     // An error escaping a handler is shown and the loop goes on.
     HandleCurrentException();
   }
+  RunDeferred();
+}
+
+void TApplication::RunDeferred() {
+  while (!deferred_.empty()) {
+    auto actions = std::move(deferred_);
+    deferred_.clear();
+    for (auto& action : actions) action();
+  }
 }
 
 void TApplication::DispatchEvent(const Event& event) {
@@ -621,6 +630,7 @@ void TApplication::Run() {
       } catch (...) {
         HandleCurrentException();
       }
+      RunDeferred();
       if (!posted_.empty()) continue;
     }
     const std::int32_t timer_ms = MillisecondsToNextTimer();

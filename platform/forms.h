@@ -325,6 +325,10 @@ class TApplication {
   const std::vector<std::unique_ptr<TForm>>& Forms() const { return forms_; }
   TForm* FormFor(WindowHandle window) const;
 
+  // Runs `action` once the message being handled is done, for handlers that
+  // dispose of the very component that called them.
+  void ReleaseLater(std::function<void()> action) { deferred_.push_back(std::move(action)); }
+
   // One turn of the loop without waiting, for tests: dispatches everything
   // that is due. Returns false once the loop would end.
   bool ProcessMessages();
@@ -341,6 +345,7 @@ class TApplication {
   bool PeekMessage(Message& message);
   void Dispatch(const Message& message);
   void DispatchEvent(const Event& event);
+  void RunDeferred();
   std::int32_t MillisecondsToNextTimer() const;
 
   Backend& backend_;
@@ -350,6 +355,7 @@ class TApplication {
   std::vector<TTimer*> timers_;
   std::deque<Message> posted_;
   std::deque<Event> waited_;
+  std::vector<std::function<void()>> deferred_;
   TForm* main_form_ = nullptr;
   IdleHandler* idle_handler_ = nullptr;
   WindowHandle active_window_ = kNoWindow;

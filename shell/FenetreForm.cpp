@@ -1,0 +1,150 @@
+#include "shell/FenetreForm.h"
+
+#include "shell/InteractionForm.h"
+
+namespace abc::shell {
+
+namespace {
+
+// Where FormCreate puts the window before it is centred, and its size.
+constexpr int kCreateLeft = 0;
+constexpr int kCreateTop = 0;
+constexpr int kWindowWidth = 800;
+constexpr int kWindowHeight = 600;
+
+// The help hint.
+constexpr std::int32_t kHintWaiting = 0;
+constexpr std::int32_t kHintShowingNow = 1;
+constexpr std::int32_t kHintShown = 2;
+constexpr int kHintTop = 569;
+constexpr std::uint32_t kHintShownMs = 5000;
+
+// Each arrow press moves the resting letter by this much.
+constexpr std::int32_t kArrowStep = 2;
+
+std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
+  // HomeX has no bounds; past the 32-bit limits it wraps around.
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
+
+}  // namespace
+
+void ResetFenetreUnit() {
+  Fenetre = nullptr;
+  Scene = scene::SceneState{};
+  Random = scene::RandomGenerator{};
+}
+
+TFenetre::TFenetre(TApplication& application) : TDXForm(application, "Fenetre") {
+  Fenetre = this;
+  const ObjectDescription& d = Description();
+  DXDraw = std::make_unique<TDXDraw>(*this, *d.Child("DXDraw"));
+  DXTimer = std::make_unique<TDXTimer>(application, d.Child("DXTimer"));
+  ImageList = std::make_unique<scene::TDXImageList>(
+      *d.Child("ImageList"), DXDraw.get(),
+      [&application](const std::exception& error) { application.HandleException(error); });
+  Timer = std::make_unique<TTimer>(application, d.Child("Timer"));
+  const ObjectDescription& panel = *d.Child("Panel");
+  Panel = std::make_unique<TPanel>(*this, nullptr, panel);
+  Aide = std::make_unique<TLabel>(*this, Panel.get(), *panel.Child("Aide"));
+
+  BindHandlers(
+      {{"FormCreate", [this](void* sender) { FormCreate(sender); }}},
+      {{"FormKeyDown", [this](void* s, std::uint16_t& k, ShiftState m) { FormKeyDown(s, k, m); }},
+       {"FormKeyUp", [this](void* s, std::uint16_t& k, ShiftState m) { FormKeyUp(s, k, m); }}});
+  if (DXTimer->OnTimerName == "DXTimerTimer") {
+    DXTimer->OnTimer = [this](void* sender, std::int32_t lag) { DXTimerTimer(sender, lag); };
+  }
+  if (Timer->OnTimerName == "TimerTimer") {
+    Timer->OnTimer = [this](void* sender) { TimerTimer(sender); };
+  }
+}
+
+TFenetre::~TFenetre() {
+  // The drawing surface is finalised before the picture list goes.
+  DXDraw.reset();
+  if (Fenetre == this) Fenetre = nullptr;
+}
+
+void TFenetre::FormCreate(void*) {
+  Cursor = kCursorNone;
+  SetLeft(kCreateLeft);
+  SetTop(kCreateTop);
+  SetWidth(kWindowWidth);
+  SetHeight(kWindowHeight);
+  DXDraw->Cursor = kCursorNone;
+  DXDraw->Initialize();
+  Random.Seed(Settings.seed ? *Settings.seed : scene::SeedFromTimeOfDay());
+  // Truncating division, as the width of "a" is odd.
+  Scene.HomeX = Random.Random(scene::FrameConstants::kHomeRange - ImageList->Items(0).Width() / 2);
+  Scene.FrameCount = 0;
+  Scene.Leaving = false;
+}
+
+void TFenetre::FormKeyDown(void*, std::uint16_t& key, ShiftState) {
+  // Left adds and Right subtracts: the letter moves against the arrow.
+  switch (key) {
+    case vk::kLeft:
+      Scene.HomeX = WrappingAdd(Scene.HomeX, kArrowStep);
+      break;
+    case vk::kRight:
+      Scene.HomeX = WrappingAdd(Scene.HomeX, -kArrowStep);
+      break;
+    case vk::kF1:
+      Application().CreateForm(Interaction);
+      break;
+    default:
+      break;
+  }
+}
+
+void TFenetre::FormKeyUp(void*, std::uint16_t& key, ShiftState) {
+  if (key == vk::kEscape) Scene.Leaving = true;
+}
+
+void TFenetre::TimerTimer(void*) {
+  if (Tag == kHintWaiting) Tag = kHintShowingNow;
+  if (Tag == kHintShowingNow) {
+    Panel->SetWidth(Aide->Width());
+    Panel->SetHeight(Aide->Height());
+    Panel->SetLeft((Width() - Panel->Width()) / 2);
+    Panel->SetTop(kHintTop);
+    Panel->SetVisible(true);
+    Timer->SetInterval(kHintShownMs);
+    Tag = kHintShown;
+  } else if (Tag == kHintShown && Panel) {
+    Panel->SetVisible(false);
+    Timer->SetEnabled(false);
+    // The hint and its clock are never used again. The clock is the caller
+    // of this handler, so it goes once the handler has returned.
+    Aide.reset();
+    Panel.reset();
+    Application().ReleaseLater([this] { Timer.reset(); });
+  }
+}
+
+void TFenetre::DXTimerTimer(void*, std::int32_t) {
+  // An undrawable surface closes the window, but the frame still runs: its
+  // clear, draws and present then do nothing.
+  if (DXDraw == nullptr || !DXDraw->IsDrawable()) Close();
+  const SurfaceView back =
+      DXDraw != nullptr && DXDraw->Initialized() && DXDraw->HasBackSurface() ? DXDraw->Surface()
+                                                                             : SurfaceView{};
+  scene::DrawScene(Scene, *ImageList, back, Random);
+  if (DXDraw != nullptr) {
+    DXDraw->Present();
+    if (Settings.on_frame && HandleAllocated()) {
+      Settings.on_frame(Application().GetBackend().WindowPixels(Handle()));
+    }
+  }
+  if (scene::LeaveComplete(Scene, *ImageList)) {
+    DXTimer->SetEnabled(false);
+    if (DXDraw != nullptr) {
+      DXDraw->SetVisible(false);
+      DXDraw.reset();
+    }
+    Close();
+  }
+}
+
+}  // namespace abc::shell

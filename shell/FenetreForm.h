@@ -1,0 +1,57 @@
+// The main window: the animation, the keys and the help hint.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+
+#include "platform/dx.h"
+#include "platform/forms.h"
+#include "scene/frame.h"
+#include "scene/picture_list.h"
+#include "scene/random.h"
+
+namespace abc::shell {
+
+class TFenetre : public TDXForm {
+ public:
+  explicit TFenetre(TApplication& application);
+  ~TFenetre() override;
+
+  // Components, in the order the description declares them.
+  std::unique_ptr<TDXDraw> DXDraw;
+  std::unique_ptr<TDXTimer> DXTimer;
+  std::unique_ptr<scene::TDXImageList> ImageList;
+  std::unique_ptr<TTimer> Timer;
+  std::unique_ptr<TPanel> Panel;
+  std::unique_ptr<TLabel> Aide;
+
+  void DXTimerTimer(void* sender, std::int32_t lag_count);
+  void FormCreate(void* sender);
+  void FormKeyUp(void* sender, std::uint16_t& key, ShiftState shift);
+  void FormKeyDown(void* sender, std::uint16_t& key, ShiftState shift);
+  void TimerTimer(void* sender);
+};
+
+// The main window, set when its construction begins.
+inline TFenetre* Fenetre = nullptr;
+
+// The scene's state and the program's random generator.
+inline scene::SceneState Scene;
+inline scene::RandomGenerator Random;
+
+// Settings of a run that a developer tool may change; the program itself
+// uses the defaults.
+struct RunSettings {
+  // Seeds the random generator with this value instead of the time of day.
+  std::optional<std::uint32_t> seed;
+  // Called after each frame has been presented, with the main window's pixels.
+  std::function<void(const SurfaceView& window_pixels)> on_frame;
+};
+inline RunSettings Settings;
+
+// Puts the unit's variables back to their starting values, as at program start.
+void ResetFenetreUnit();
+
+}  // namespace abc::shell

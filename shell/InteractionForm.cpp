@@ -1,0 +1,62 @@
+#include "shell/InteractionForm.h"
+
+#include <array>
+#include <string_view>
+
+#include "shell/FenetreForm.h"
+
+namespace abc::shell {
+
+namespace {
+
+constexpr int kWidth = 300;
+constexpr int kHeight = 134;
+// Offset from the main window's top-left corner.
+constexpr int kOffsetLeft = 10;
+constexpr int kOffsetTop = 18;
+
+// The help text, one entry a line; the empty lines space the three parts.
+constexpr std::array<std::string_view, 10> kHelpLines = {
+    "travail en cours",
+    "",
+    "",
+    "",
+    "sont réactives :",
+    "",
+    "",
+    "les flèches du clavier",
+    "",
+    "la touche Echap ou Esc pour quitter",
+};
+
+}  // namespace
+
+TInteraction::TInteraction(TApplication& application) : TForm(application, "Interaction") {
+  const ObjectDescription& d = Description();
+  // The timer starts counting now, at the start of the window's construction.
+  Timer1 = std::make_unique<TTimer>(application, d.Child("Timer1"));
+  RichEdit = std::make_unique<TRichEdit>(*this, nullptr, *d.Child("RichEdit"));
+  BindHandlers({{"FormCreate", [this](void* sender) { FormCreate(sender); }}}, {});
+  if (Timer1->OnTimerName == "Timer1Timer") {
+    Timer1->OnTimer = [this](void* sender) { Timer1Timer(sender); };
+  }
+}
+
+void TInteraction::FormCreate(void*) {
+  SetWidth(kWidth);
+  SetHeight(kHeight);
+  SetLeft(Fenetre->Left() + kOffsetLeft);
+  SetTop(Fenetre->Top() + kOffsetTop);
+  Cursor = kCursorNone;
+  RichEdit->Cursor = kCursorNone;
+  RichEdit->SetLeft(0);
+  RichEdit->SetWidth(Width() - RichEdit->Left());
+  RichEdit->SetHeight(Height());
+  RichEdit->SetTop(0);
+  RichEdit->Lines.Clear();
+  for (std::string_view line : kHelpLines) RichEdit->Lines.Add(std::string(line));
+}
+
+void TInteraction::Timer1Timer(void*) { Close(); }
+
+}  // namespace abc::shell
