@@ -269,9 +269,6 @@ bool SdlBackend::Open(std::string& error) {
   if (const PixelFormat* format = MatchPixelFormat(mode.format)) {
     desktop_format_ = format;
     desktop_format_supported_ = true;
-  } else {
-    std::fprintf(stderr, "abc: the desktop's colour format %s is not one the program draws in\n",
-                 SDL_GetPixelFormatName(mode.format));
   }
 
   // SDL hands out its X connection only through a window, so a hidden probe

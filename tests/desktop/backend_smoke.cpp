@@ -239,8 +239,8 @@ class Smoke {
   }
 
   void Present() {
-    if (backend_.WindowPixelsLost(main_) && !backend_.RestoreWindowPixels(main_)) return;
-    const abc::SurfaceView view = backend_.WindowPixels(main_);
+    const bool restored = !backend_.WindowPixelsLost(main_) || backend_.RestoreWindowPixels(main_);
+    const abc::SurfaceView view = restored ? backend_.WindowPixels(main_) : abc::SurfaceView{};
     if (view.Empty()) {
       std::printf("pixels unavailable\n");
       return;

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Desktop test helpers: a private X server (Xvfb) with a real EWMH window
 # manager (openbox), conditions waited for with deadlines, windows found by
 # name or class, stacking and focus read the way the window manager states
@@ -55,12 +56,15 @@ desktop_cleanup() {
   done
   DESKTOP_PIDS=()
   if [[ -n $DESKTOP_TMP && -z ${DESKTOP_KEEP_TMP:-} ]]; then rm -rf "$DESKTOP_TMP"; fi
+  DESKTOP_TMP=""
 }
 trap desktop_cleanup EXIT
 
 # Remembers a background process for the clean-up at exit.
 desktop_track() { DESKTOP_PIDS+=("$1"); }
 
+# A display number that no server uses at the moment, for checks that need
+# an address where nothing answers.
 desktop_free_display() {
   local n
   for ((n = DESKTOP_FIRST_DISPLAY; n <= DESKTOP_LAST_DISPLAY; n++)); do
@@ -76,27 +80,29 @@ desktop_wm_ready() {
   xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'
 }
 
-# Starts Xvfb at DEPTH (and any extra Xvfb arguments) on a free display, then
-# openbox, and exports DISPLAY. Fails if either is not up within the limit.
+desktop_display_announced() { [[ -s $1 ]] && grep -q '^[0-9]' "$1"; }
+
+# Starts Xvfb at DEPTH (and any extra Xvfb arguments), then openbox, and
+# exports DISPLAY. Xvfb picks a free display number itself (-displayfd), so
+# parallel runs and other sessions' servers never collide; it writes the
+# number once it accepts connections. Fails if either is not up in time.
 desktop_start() {
   local depth=$1
   shift
-  local n tmp
+  local tmp number_file n
   tmp=$(desktop_tmp)
-  n=$(desktop_free_display) || {
-    desktop_log "no free X display number"
-    return 1
-  }
-  Xvfb ":$n" -screen 0 "${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}x$depth" -nolisten tcp \
-    "$@" >"$tmp/xvfb-$n.log" 2>&1 &
+  number_file="$tmp/display-$RANDOM"
+  Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}x$depth" \
+    -nolisten tcp "$@" 3>"$number_file" >"$tmp/xvfb.log" 2>&1 &
   DESKTOP_XVFB_PID=$!
   desktop_track "$DESKTOP_XVFB_PID"
-  export DISPLAY=":$n"
-  if ! wait_until "$DESKTOP_START_SECONDS" xdpyinfo >/dev/null 2>&1; then
-    desktop_log "Xvfb did not start on :$n (depth $depth):"
-    cat "$tmp/xvfb-$n.log" >&2
+  if ! wait_until "$DESKTOP_START_SECONDS" desktop_display_announced "$number_file"; then
+    desktop_log "Xvfb did not start (depth $depth):"
+    cat "$tmp/xvfb.log" >&2
     return 1
   fi
+  n=$(head -n 1 "$number_file")
+  export DISPLAY=":$n"
   openbox --sm-disable >"$tmp/openbox-$n.log" 2>&1 &
   desktop_track $!
   if ! wait_until "$DESKTOP_START_SECONDS" desktop_wm_ready; then
@@ -120,13 +126,20 @@ desktop_search() {
   xdotool search "$@" 2>/dev/null | head -n 1 | grep .
 }
 
+# desktop_search_into FILE ARGS...: desktop_search with its answer in FILE.
+desktop_search_into() {
+  local out=$1
+  shift
+  desktop_search "$@" >"$out"
+}
+
 # find_window SECONDS --class NAME | --classname NAME | --name NAME
 # Prints the id of the first visible window that matches, waiting for it.
 find_window() {
   local seconds=$1 how=$2 what=$3
   local out
   out=$(desktop_tmp)/found
-  if wait_until "$seconds" eval "desktop_search --onlyvisible $how '^$what\$' >'$out'"; then
+  if wait_until "$seconds" desktop_search_into "$out" --onlyvisible "$how" "^$what\$"; then
     cat "$out"
     return 0
   fi
@@ -185,6 +198,18 @@ screen_rgb() {
   xwd_file=$(desktop_tmp)/part.xwd
   xwd -root -silent >"$xwd_file" &&
     convert "xwd:$xwd_file" -crop "${w}x${h}+${x}+${y}" +repage -depth 8 "rgb:$file"
+}
+
+# screen_rgb_binary FILE X Y WIDTH HEIGHT: as screen_rgb, each channel set to
+# 0 or 255 by its upper or lower half. ImageMagick widens narrow channels of
+# 15 and 16-bit screens with an offset (a 5-bit 0 reads as 8), so pictures
+# made only of full and empty channels are compared in this form.
+screen_rgb_binary() {
+  local file=$1 x=$2 y=$3 w=$4 h=$5 xwd_file
+  xwd_file=$(desktop_tmp)/part.xwd
+  xwd -root -silent >"$xwd_file" &&
+    convert "xwd:$xwd_file" -crop "${w}x${h}+${x}+${y}" +repage -channel RGB -threshold 50% \
+      -depth 8 "rgb:$file"
 }
 
 # The colour of one screen pixel as "R,G,B" (8 bits each).
