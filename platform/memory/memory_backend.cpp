@@ -114,6 +114,7 @@ bool MemoryBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
 }
 
 WindowHandle MemoryBackend::CreateWindow(const WindowSpec& spec) {
+  if (refused_window_creations.count(++window_creations_) != 0) return kNoWindow;
   Window w;
   w.handle = static_cast<WindowHandle>(windows_.size() + 1);
   w.spec = spec;

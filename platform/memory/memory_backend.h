@@ -64,6 +64,10 @@ class MemoryBackend : public Backend {
   // Faults to inject.
   std::set<DrawDeviceStep> failing_steps;
   bool restore_fails = false;
+  // Window creations, counted from 1 in the order they are asked for, that
+  // the window system refuses (CreateWindow gives kNoWindow, as a real
+  // window system does when it runs out of resources).
+  std::set<int> refused_window_creations;
 
   // --- the record
   const Window* Find(WindowHandle window) const;
@@ -108,6 +112,7 @@ class MemoryBackend : public Backend {
   const PixelFormat& format_;
   std::uint32_t now_ms_ = 0;
   std::uint32_t end_of_time_ms_ = 0xFFFFFFFFu;
+  int window_creations_ = 0;
   bool session_end_sent_ = false;
   std::vector<Window> windows_;
   std::vector<WindowHandle> stacking_;  // visible, back to front
