@@ -12,6 +12,8 @@ namespace abc {
 
 namespace {
 
+constexpr const char* kWindowCreationFailed = "Erreur lors de la création de la fenêtre";
+
 // Fills a rectangle of the window pixels with one raw value, clipped once.
 void FillRect(const SurfaceView& pixels, Rect rect, std::uint32_t raw) {
   rect = rect.Intersect(Rect{0, 0, pixels.width, pixels.height});
@@ -162,6 +164,9 @@ WindowSpec TForm::MakeWindowSpec() const {
 
 WindowHandle TForm::HandleNeeded() {
   if (handle_ == kNoWindow) handle_ = Application().GetBackend().CreateWindow(MakeWindowSpec());
+  // A window the window system refuses to make is an error, not a window
+  // that silently never shows.
+  if (handle_ == kNoWindow) throw EOutOfResources(kWindowCreationFailed);
   return handle_;
 }
 
