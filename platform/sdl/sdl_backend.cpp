@@ -229,6 +229,7 @@ class SdlBackend final : public Backend {
   std::map<WindowHandle, WindowRecord> windows_;
   std::unordered_map<Uint32, WindowHandle> by_sdl_id_;
   std::deque<Event> queue_;
+  WindowHandle last_focused_ = kNoWindow;
 };
 
 SdlBackend::~SdlBackend() {
@@ -409,6 +410,7 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
           event.type = EventType::kCloseRequest;
           break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+          last_focused_ = event.window;
           event.type = EventType::kFocusIn;
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -607,6 +609,7 @@ void SdlBackend::DestroyWindow(WindowHandle window) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return;
   by_sdl_id_.erase(SDL_GetWindowID(record->sdl));
+  if (last_focused_ == window) last_focused_ = kNoWindow;
   SDL_DestroyWindow(record->sdl);
   windows_.erase(window);
   std::erase_if(queue_, [window](const Event& e) { return e.window == window; });
@@ -701,7 +704,22 @@ bool SdlBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
 void SdlBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
   const std::string title(caption);
   const std::string text(message);
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), nullptr) != 0) {
+  // The box belongs to the window that last held the keyboard, or else to
+  // the newest visible window that takes it. As that window's transient the
+  // window manager keeps the box in its layer and in front of it; a box
+  // without owner would open behind the topmost main window, out of sight.
+  SDL_Window* owner = nullptr;
+  const WindowRecord* focused = Find(last_focused_);
+  if (focused != nullptr && (SDL_GetWindowFlags(focused->sdl) & SDL_WINDOW_SHOWN) != 0) {
+    owner = focused->sdl;
+  }
+  for (auto it = windows_.rbegin(); owner == nullptr && it != windows_.rend(); ++it) {
+    if (it->second.spec.focus == WindowFocus::kAccepts &&
+        (SDL_GetWindowFlags(it->second.sdl) & SDL_WINDOW_SHOWN) != 0) {
+      owner = it->second.sdl;
+    }
+  }
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), owner) != 0) {
     std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
   }
 }

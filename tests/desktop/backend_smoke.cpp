@@ -37,6 +37,12 @@ constexpr std::uint32_t kDarkBlueBgr = 0x800000;
 constexpr std::uint32_t kIconRed = 0xFFFF0000;
 constexpr std::uint32_t kIconWhite = 0xFFFFFFFF;
 constexpr int kPatternColours = 8;
+constexpr int kShrunkWidth = 640;
+constexpr int kShrunkHeight = 480;
+constexpr std::uint16_t kVkResize = 'R';
+constexpr std::uint16_t kVkErrorBox = 'E';
+constexpr const char* kErrorCaption = "abc-smoke";
+constexpr const char* kErrorMessage = "Surface cannot be made.";
 
 // A pattern that neither repeats along a row nor down a column within a few
 // pixels, so a shift, a scaling or a dropped row shows in the comparison.
@@ -167,6 +173,7 @@ class Smoke {
     main.background_bgr = kBlackBgr;
     main.icon.argb = icon_;
     main_ = Create(main, "main");
+    main_bounds_ = main.bounds;
     Present();
     backend_.ShowWindow(main_, abc::Activation::kActivate);
 
@@ -210,6 +217,9 @@ class Smoke {
           if (event.window == main_) return Finish();
           Hide(event.window);
           break;
+        case EventType::kKeyDown:
+          OnKeyDown(event);
+          break;
         case EventType::kKeyUp:
           if (event.key == abc::vk::kEscape) return Finish();
           break;
@@ -226,6 +236,20 @@ class Smoke {
   }
 
  private:
+  // R shrinks the main window, E shows an error box.
+  void OnKeyDown(const Event& event) {
+    if (event.window != main_) return;
+    if (event.key == kVkResize) {
+      const abc::Rect shrunk =
+          abc::Rect::FromSize(main_bounds_.left, main_bounds_.top, kShrunkWidth, kShrunkHeight);
+      backend_.SetWindowBounds(main_, shrunk);
+    } else if (event.key == kVkErrorBox) {
+      backend_.ShowErrorBox(kErrorCaption, kErrorMessage);
+      std::printf("error box closed\n");
+      std::fflush(stdout);
+    }
+  }
+
   WindowHandle Create(const abc::WindowSpec& spec, const char* name) {
     const WindowHandle handle = backend_.CreateWindow(spec);
     names_[handle] = name;
@@ -290,6 +314,7 @@ class Smoke {
   WindowHandle backdrop_ = abc::kNoWindow;
   WindowHandle main_ = abc::kNoWindow;
   WindowHandle help_ = abc::kNoWindow;
+  abc::Rect main_bounds_;
   std::map<WindowHandle, std::string> names_;
   std::vector<WindowHandle> order_;
 };

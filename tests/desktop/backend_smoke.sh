@@ -46,6 +46,8 @@ IDLE_TICKS_ALLOWED=2
 REPEATS_WANTED=3
 MAIN_WIDTH=800
 MAIN_HEIGHT=600
+SHRUNK_WIDTH=640
+SHRUNK_HEIGHT=480
 EXIT_NO_DISPLAY=2
 EXIT_DISPLAY_LOST=3
 
@@ -149,6 +151,11 @@ maximised_not_above() {
     ! has_wm_state "$1" _NET_WM_STATE_ABOVE
 }
 
+transient_for() {
+  [[ $(window_prop "$1" WM_TRANSIENT_FOR | sed -n 's/.*# \(0x[0-9a-fA-F]*\).*/\1/p') == \
+    "$(printf '0x%x' "$2")" ]]
+}
+
 topmost_without_taskbar() {
   has_wm_state "$1" _NET_WM_STATE_ABOVE && has_wm_state "$1" _NET_WM_STATE_SKIP_TASKBAR
 }
@@ -237,6 +244,25 @@ main_and_backdrop_checks() {
     events_seen "key-down window=main key=112 " "key-up window=main key=39 "
 
   check "an idle wait uses no CPU" idle_costs_nothing
+
+  xdotool key e
+  local box
+  box=$(find_managed_window "$EVENT_SECONDS" abc-smoke)
+  check "an error box appears" test -n "$box"
+  if [[ -n $box ]]; then
+    check "in front of the topmost main window, active" wait_until "$EVENT_SECONDS" is_active "$box"
+    check "the box is the main window's transient" transient_for "$box" "$main"
+    xdotool key Return
+    check "and closes with Return" wait_until "$EVENT_SECONDS" log_has "$LOG" '^error box closed$'
+  fi
+
+  xdotool key r
+  check "a new size arrives as resized" wait_until "$EVENT_SECONDS" \
+    event_seen "resized window=main key=0 button=0 size=${SHRUNK_WIDTH}x$SHRUNK_HEIGHT"
+  check "pixels lost at the resize come back at the new size" wait_until "$EVENT_SECONDS" \
+    log_has "$LOG" "^presented ${SHRUNK_WIDTH}x$SHRUNK_HEIGHT "
+  check "the window has the new size" geometry_is "$main" \
+    "$(((DESKTOP_SCREEN_WIDTH - MAIN_WIDTH) / 2)) $(((DESKTOP_SCREEN_HEIGHT - MAIN_HEIGHT) / 2)) $SHRUNK_WIDTH $SHRUNK_HEIGHT"
 
   wmctrl -i -c "$backdrop"
   check "close request to the backdrop arrives" \

@@ -146,6 +146,29 @@ find_window() {
   return 1
 }
 
+desktop_managed_titled() {
+  local id
+  id=$(wmctrl -l 2>/dev/null | awk -v title="$2" '{
+      name = $0
+      for (i = 1; i <= 3; i++) sub(/^[^ ]+ +/, "", name)
+      if (name == title) { print $1; exit }
+    }')
+  [[ -n $id ]] && printf '%d\n' "$id" >"$1"
+}
+
+# find_managed_window SECONDS TITLE: the id (decimal) of the window that the
+# window manager lists with exactly this title, waiting for it. Finds windows
+# that xdotool's search misses, such as SDL's message boxes.
+find_managed_window() {
+  local out
+  out=$(desktop_tmp)/managed
+  if wait_until "$1" desktop_managed_titled "$out" "$2"; then
+    cat "$out"
+    return 0
+  fi
+  return 1
+}
+
 # The window the window manager reports as active, in decimal; empty if none.
 active_window() {
   local id
