@@ -32,6 +32,9 @@ find_program() {
 SMOKE=$(find_program abc-backend-smoke) || exit 1
 CURSOR_PROBE=$(find_program abc-cursor-probe) || exit 1
 
+# Sanitizer builds: leaks that belong to system libraries are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$HERE/lsan.supp:print_suppressions=0}
+
 # Limits: generous for a loaded machine; the waits end as soon as the
 # condition holds.
 START_SECONDS=10
