@@ -159,9 +159,7 @@ const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
 constexpr int kLongestPollMs = 60 * 60 * 1000;
 
 constexpr int kBlankCursorSize = 1;
-constexpr long kXPropertyFormat32 = 32;
-constexpr long kNetWmStateAdd = 1;
-constexpr long kSourceIndicationApplication = 1;
+constexpr int kXPropertyFormat32 = 32;
 
 struct WindowRecord {
   SDL_Window* sdl = nullptr;
