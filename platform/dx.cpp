@@ -111,7 +111,12 @@ std::int32_t TDXTimer::OnIdle() {
       application_.HandleCurrentException();
     }
   }
-  return enabled_ ? interval : -1;
+  if (!enabled_) return -1;
+  // The handler's own time counts toward the next interval: sleep only for
+  // what is left of it, so a slow frame does not stretch the period.
+  const auto spent =
+      static_cast<std::int32_t>(application_.GetBackend().NowMs() - previous_tick_ms_);
+  return spent < interval ? interval - spent : 0;
 }
 
 // ---------------------------------------------------------------- TDXDraw
