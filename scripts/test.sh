@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit tests in a
+# normal and a sanitizer build, and the desktop tests under Xvfb and openbox.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+"$root/scripts/setup.sh" test
+jobs=$(nproc)
+
+build() {  # build DIR [cmake options...]
+  local dir=$1; shift
+  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs" >/dev/null
+}
+
+echo "== unit tests"
+build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
+
+echo "== unit tests with address and undefined-behaviour sanitizers"
+build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DABC_SANITIZE=ON -DABC_BENCH=OFF
+export LSAN_OPTIONS="suppressions=$root/tests/desktop/lsan.supp:print_suppressions=0"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
+
+echo "== desktop tests"
+bash "$root/tests/desktop/backend_smoke.sh" "$root/build"
+if [[ -f "$root/tests/desktop/abc_desktop.sh" ]]; then
+  bash "$root/tests/desktop/abc_desktop.sh" "$root/build"
+  echo "== desktop session with sanitizers"
+  bash "$root/tests/desktop/abc_desktop.sh" "$root/build-asan" 24
+fi
+echo "== all tests passed"
