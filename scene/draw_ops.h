@@ -17,7 +17,9 @@
 //   red, green: (s * alpha + d * (255 - alpha)) >> 8
 //   blue:       d + floor((s - d) * alpha / 256)
 // The two forms differ on purpose: the blue one equals
-// (s * alpha + d * (256 - alpha)) >> 8. Bits of no channel come out 0.
+// (s * alpha + d * (256 - alpha)) >> 8. A blend writes the bits of no channel
+// (the top byte of xrgb8888, the top bit of rgb555) as 0; an opaque copy keeps
+// the texel's.
 #pragma once
 
 #include <cstdint>
