@@ -158,10 +158,13 @@ class Parser {
       std::uint64_t magnitude = 0;
       const auto [ptr, ec] = std::from_chars(first, last, magnitude, base);
       if (ec != std::errc() || ptr == first) Fail("bad number");
-      if (magnitude > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1u)
-        Fail("number out of range");
+      // Negative numbers go down to -2^31; positive ones up to 2^32 - 1, so
+      // that colours and masks can be written in hex.
+      const std::uint64_t limit =
+          negative ? static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1u
+                   : std::numeric_limits<std::uint32_t>::max();
+      if (magnitude > limit) Fail("number out of range");
       v.integer = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
-      if (!negative && v.integer > std::numeric_limits<std::uint32_t>::max()) Fail("number out of range");
       s.remove_prefix(static_cast<std::size_t>(ptr - s.data()));
     } else {
       const std::string_view word = TakeName(s);
