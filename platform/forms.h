@@ -83,8 +83,6 @@ class TControl {
 // description in their constructor and bind their handlers by name.
 class TForm {
  public:
-  enum class Role : std::uint8_t { kOrdinary, kBackdrop };
-
   TForm(TApplication& application, std::string_view form_name);
   virtual ~TForm();
   TForm(const TForm&) = delete;
@@ -151,7 +149,6 @@ class TForm {
   void BindHandlers(const std::map<std::string, TNotifyEvent, std::less<>>& notify,
                     const std::map<std::string, TKeyEvent, std::less<>>& keys);
   virtual WindowSpec MakeWindowSpec() const;
-  Role role_ = Role::kOrdinary;
 
  private:
   TApplication& application_;
