@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
   int size = 0;
   const auto [end, parse_error] =
       std::from_chars(size_text.data(), size_text.data() + size_text.size(), size);
-  if (parse_error != std::errc{} || end != size_text.data() + size_text.size() ||
-      size < kMinSize || size > kMaxSize) {
+  if (parse_error != std::errc{} || end != size_text.data() + size_text.size() || size < kMinSize ||
+      size > kMaxSize) {
     std::fputs(kUsage, stderr);
     return kExitUsage;
   }
