@@ -14,7 +14,7 @@ run_packages=(
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps wmctrl imagemagick libxfixes-dev
-  clang libclang-rt-14-dev desktop-file-utils man-db dpkg-dev file
+  clang libclang-rt-14-dev desktop-file-utils man-db groff-base dpkg-dev file
 )
 
 packages=("${run_packages[@]}")

@@ -16,6 +16,9 @@ echo "== unit tests"
 build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
 
+echo "== install and Debian package"
+bash "$root/tests/packaging_test.sh" "$root/build"
+
 echo "== unit tests with address and undefined-behaviour sanitizers"
 build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DABC_SANITIZE=ON -DABC_BENCH=OFF
 export LSAN_OPTIONS="suppressions=$root/tests/desktop/lsan.supp:print_suppressions=0"
