@@ -47,6 +47,22 @@ struct ClipList {
   }
 };
 
+// The part of `area` that lies inside the window and is not covered by a
+// visible control placed in front of `control`.
+ClipList VisibleArea(const TControl& control, const Rect& area, const SurfaceView& window_pixels) {
+  ClipList clip;
+  clip.Add(area.Intersect(control.ClientRectInForm())
+               .Intersect(Rect{0, 0, window_pixels.width, window_pixels.height}));
+  const auto& controls = control.Form().Controls();
+  const auto self = std::find(controls.begin(), controls.end(), &control);
+  if (self != controls.end()) {
+    for (auto it = self + 1; it != controls.end(); ++it) {
+      if ((*it)->Visible()) clip.Subtract((*it)->ClientRectInForm());
+    }
+  }
+  return clip;
+}
+
 void FillBlack(const SurfaceView& s, const Rect& rect) {
   const Rect r = rect.Intersect(Rect{0, 0, s.width, s.height});
   if (r.Empty() || s.Empty()) return;
@@ -230,10 +246,14 @@ bool TDXDraw::Restore() {
   const WindowHandle window = Form().Handle();
   if (PrimaryLost() && !backend.RestoreWindowPixels(window)) return false;
   in_progress_ = true;
-  // Both surfaces are black again; the window only within this control.
+  // Both surfaces are black again; the window only within the visible part
+  // of this control, so the hint panel in front of it keeps its pixels.
   FillBlack(back_.View(), Rect{0, 0, back_.Width(), back_.Height()});
   const SurfaceView pixels = backend.WindowPixels(window);
-  if (!pixels.Empty()) FillBlack(pixels, ClientRectInForm());
+  if (!pixels.Empty()) {
+    const ClipList visible = VisibleArea(*this, ClientRectInForm(), pixels);
+    for (std::size_t i = 0; i < visible.count; ++i) FillBlack(pixels, visible.rects[i]);
+  }
   in_progress_ = false;
   Notify(DXDrawNotification::kRestore);
   return true;
@@ -275,15 +295,7 @@ void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblan
   }
   // The copy lands only on the visible part of this control: not outside it,
   // not outside the window, and not on the controls in front of it.
-  ClipList clip;
-  clip.Add(target.Intersect(control).Intersect(Rect{0, 0, window_pixels.width, window_pixels.height}));
-  const auto& controls = Form().Controls();
-  const auto self = std::find(controls.begin(), controls.end(), this);
-  if (self != controls.end()) {
-    for (auto it = self + 1; it != controls.end(); ++it) {
-      if ((*it)->Visible()) clip.Subtract((*it)->ClientRectInForm());
-    }
-  }
+  const ClipList clip = VisibleArea(*this, target, window_pixels);
   if (clip.count == 0) return;
   Backend& backend = Form().Application().GetBackend();
   if (vblank == VerticalBlank::kWait) backend.WaitVerticalBlank();
