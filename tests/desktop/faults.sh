@@ -1,0 +1,238 @@
+#!/usr/bin/env bash
+# Runs the program on a real X server (Xvfb) and makes the desktop fail
+# around it: the X server goes away, the session ends by SIGTERM, SIGINT or
+# SIGHUP (with and without help windows), no window manager runs at all, and
+# the window manager is replaced while the program runs.
+#
+#   tests/desktop/faults.sh BUILD_DIR [DEPTH]
+#
+# BUILD_DIR holds the program (BUILD_DIR/shell/abc or BUILD_DIR/abc); DEPTH
+# is the screen depth, 24 unless given. Prints one line a check and closes
+# with "N passed, N failed"; exits non-zero when any check failed.
+set -u
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/desktop/lib.sh
+source "$HERE/lib.sh"
+
+BUILD_DIR=${1:?usage: faults.sh BUILD_DIR [DEPTH]}
+DEPTH=${2:-24}
+
+# Sanitizer builds: leaks that belong to system libraries are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$HERE/lsan.supp:print_suppressions=0}
+
+# Limits: generous for a loaded machine; the waits end as soon as the
+# condition holds.
+START_SECONDS=10
+EVENT_SECONDS=5
+# The loss of the display or a signal must end the program within this.
+PROMPT_SECONDS=2
+# The leave sequence takes at most 94 frames of 100 ms.
+LEAVE_SECONDS=20
+EXIT_DISPLAY_LOST=3
+MAIN_TITLE=abc
+BACKDROP_TITLE=Splash
+HELP_TITLE=" Verbomancie : a"
+
+PROGRAM=""
+for candidate in "$BUILD_DIR/shell/abc" "$BUILD_DIR/abc"; do
+  if [[ -x $candidate ]]; then
+    PROGRAM=$candidate
+    break
+  fi
+done
+if [[ -z $PROGRAM ]]; then
+  desktop_log "abc not found under $BUILD_DIR"
+  exit 1
+fi
+
+PASSED=0
+FAILED=0
+CONTEXT=""
+EXIT_CODE=""
+
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    PASSED=$((PASSED + 1))
+    printf 'ok   %s%s\n' "$CONTEXT" "$what"
+  else
+    FAILED=$((FAILED + 1))
+    printf 'FAIL %s%s\n' "$CONTEXT" "$what"
+    if [[ -n ${LOG:-} && -s ${LOG:-} ]]; then sed 's/^/     | /' "$LOG" | head -n 20; fi
+  fi
+}
+
+# Starts Xvfb alone, without a window manager, and exports DISPLAY.
+xvfb_only_start() {
+  local tmp number_file
+  tmp=$(desktop_tmp)
+  number_file="$tmp/display-bare-$RANDOM"
+  Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}x$DEPTH" \
+    -nolisten tcp 3>"$number_file" >"$tmp/xvfb-bare.log" 2>&1 &
+  DESKTOP_XVFB_PID=$!
+  desktop_track "$DESKTOP_XVFB_PID"
+  wait_until "$START_SECONDS" desktop_display_announced "$number_file" || return 1
+  export DISPLAY=":$(head -n 1 "$number_file")"
+}
+
+# Starts the program; sets PROGRAM_PID and LOG (its stdout and stderr).
+start_program() {
+  LOG=$(desktop_tmp)/abc-$RANDOM.log
+  "$PROGRAM" >"$LOG" 2>&1 &
+  PROGRAM_PID=$!
+  desktop_track "$PROGRAM_PID"
+  MAIN=$(find_window "$START_SECONDS" --name "$MAIN_TITLE") || return 1
+  BACKDROP=$(find_window "$START_SECONDS" --name "$BACKDROP_TITLE") || return 1
+}
+
+exited() { ! kill -0 "$1" 2>/dev/null; }
+
+# ends_with SECONDS CODE: the program ends in time with exit code CODE.
+ends_with() {
+  EXIT_CODE=""
+  wait_until "$1" exited "$PROGRAM_PID" || return 1
+  wait "$PROGRAM_PID"
+  EXIT_CODE=$?
+  [[ $EXIT_CODE == "$2" ]] || {
+    desktop_log "exit code $EXIT_CODE, wanted $2"
+    return 1
+  }
+}
+
+# Stops a program that a failed check left running.
+stop_program() {
+  if ! exited "$PROGRAM_PID"; then
+    kill -KILL "$PROGRAM_PID" 2>/dev/null
+    wait "$PROGRAM_PID" 2>/dev/null
+  fi
+}
+
+no_window_titled() {
+  ! xdotool search --name "^$1\$" >/dev/null 2>&1
+}
+
+no_program_windows() {
+  no_window_titled "$MAIN_TITLE" && no_window_titled "$BACKDROP_TITLE" &&
+    no_window_titled "$HELP_TITLE"
+}
+
+help_shown() { find_window "$EVENT_SECONDS" --name "$HELP_TITLE" >/dev/null; }
+
+# Presses F1 and waits for the help window to show.
+open_help() {
+  xdotool key F1 && help_shown
+}
+
+main_active() { is_active "$MAIN"; }
+
+main_above_backdrop() { is_below "$BACKDROP" "$MAIN"; }
+
+# X server lost --------------------------------------------------------------
+display_loss() {
+  CONTEXT="display lost: "
+  desktop_start "$DEPTH" || {
+    check "the desktop starts" false
+    return
+  }
+  start_program || {
+    check "the program starts" false
+    return
+  }
+  desktop_kill_server
+  check "ends within ${PROMPT_SECONDS} s with exit code $EXIT_DISPLAY_LOST" \
+    ends_with "$PROMPT_SECONDS" "$EXIT_DISPLAY_LOST"
+  check "says so on stderr" log_has "$LOG" 'lost the connection to the X display'
+  stop_program
+  desktop_cleanup
+}
+
+# SIGTERM, SIGINT, SIGHUP ----------------------------------------------------
+session_end() {
+  local signal=$1 help_windows=$2 n
+  CONTEXT="SIG$signal with $help_windows help window(s): "
+  desktop_start "$DEPTH" || {
+    check "the desktop starts" false
+    return
+  }
+  start_program || {
+    check "the program starts" false
+    return
+  }
+  for ((n = 0; n < help_windows; n++)); do
+    check "F1 shows a help window" open_help
+    # The next F1 must reach the main window again.
+    xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  done
+  kill -s "$signal" "$PROGRAM_PID"
+  check "ends within ${PROMPT_SECONDS} s with exit code 0" ends_with "$PROMPT_SECONDS" 0
+  check "leaves no window behind" wait_until "$EVENT_SECONDS" no_program_windows
+  check "reports nothing on stderr" test ! -s "$LOG"
+  stop_program
+  desktop_cleanup
+}
+
+# No window manager -------------------------------------------------------------
+no_window_manager() {
+  CONTEXT="no window manager: "
+  xvfb_only_start || {
+    check "Xvfb starts" false
+    return
+  }
+  start_program || {
+    check "the program shows its windows" false
+    return
+  }
+  check "the main window is viewable" is_viewable "$MAIN"
+  check "F1 reaches the main window" open_help
+  # Once the help window has hidden itself the keys go to the main window.
+  check "the help window hides itself" wait_until "$((EVENT_SECONDS + 5))" no_window_titled \
+    "$HELP_TITLE"
+  xdotool key Escape
+  check "Escape ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "reports nothing on stderr" test ! -s "$LOG"
+  stop_program
+  desktop_cleanup
+}
+
+# Window manager replaced -------------------------------------------------------
+window_manager_restart() {
+  local tmp
+  CONTEXT="window manager replaced: "
+  desktop_start "$DEPTH" || {
+    check "the desktop starts" false
+    return
+  }
+  start_program || {
+    check "the program starts" false
+    return
+  }
+  check "main window active before" wait_until "$EVENT_SECONDS" main_active
+  tmp=$(desktop_tmp)
+  openbox --replace --sm-disable >"$tmp/openbox-replaced.log" 2>&1 &
+  desktop_track $!
+  # The new manager announces itself on a fresh check window.
+  sleep 1
+  check "the new window manager runs" wait_until "$START_SECONDS" desktop_wm_ready
+  check "the main window stays above the backdrop" wait_until "$EVENT_SECONDS" main_above_backdrop
+  check "the main window is active again" wait_until "$EVENT_SECONDS" main_active
+  check "F1 still reaches the main window" open_help
+  check "the help window hides itself" wait_until "$((EVENT_SECONDS + 5))" no_window_titled \
+    "$HELP_TITLE"
+  xdotool key Escape
+  check "Escape still ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
+  stop_program
+  desktop_cleanup
+}
+
+display_loss
+for signal in TERM INT HUP; do
+  session_end "$signal" 0
+  session_end "$signal" 2
+done
+no_window_manager
+window_manager_restart
+
+printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
+((FAILED == 0))
