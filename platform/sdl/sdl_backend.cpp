@@ -157,6 +157,8 @@ const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
 // The largest pause of one poll while the timeout is "no limit": poll takes
 // an int, and waiting in slices of this length still sleeps all the time.
 constexpr int kLongestPollMs = 60 * 60 * 1000;
+// How often the focus is looked at while waiting (see KeepFocus).
+constexpr std::uint32_t kFocusCheckEveryMs = 250;
 
 constexpr int kBlankCursorSize = 1;
 constexpr int kXPropertyFormat32 = 32;
@@ -211,6 +213,7 @@ class SdlBackend final : public Backend {
   void RefuseFocus(::Window xwindow);
   void SetUserTime(::Window xwindow, long time);
   void ClearUserTime(::Window xwindow);
+  void KeepFocus();
   void PaintBackground(WindowRecord& record);
   Atom Intern(const char* name) { return XInternAtom(display_, name, False); }
 
@@ -228,6 +231,7 @@ class SdlBackend final : public Backend {
   std::unordered_map<Uint32, WindowHandle> by_sdl_id_;
   std::deque<Event> queue_;
   WindowHandle last_focused_ = kNoWindow;
+  std::uint32_t last_focus_check_ms_ = 0;
 };
 
 SdlBackend::~SdlBackend() {
@@ -375,6 +379,7 @@ void SdlBackend::SleepUntilInput(int wait_ms) {
 }
 
 void SdlBackend::PumpIntoQueue() {
+  KeepFocus();
   SDL_Event sdl_event;
   while (SDL_PollEvent(&sdl_event) != 0) Translate(sdl_event);
 }
@@ -551,6 +556,31 @@ void SdlBackend::ApplyAllPointers() {
 void SdlBackend::SetUserTime(::Window xwindow, long time) {
   XChangeProperty(display_, xwindow, Intern("_NET_WM_USER_TIME"), XA_CARDINAL, kXPropertyFormat32,
                   PropModeReplace, reinterpret_cast<unsigned char*>(&time), 1);
+}
+
+// When the window manager that gave out the focus goes away (it was stopped
+// or replaced by another), the focus falls to no window at all, without any
+// event that SDL passes on, and the keys would reach nobody. The window that
+// last had the focus takes it back, if it is still shown. A focus held by
+// another program's window is left alone.
+void SdlBackend::KeepFocus() {
+  const std::uint32_t now_ms = NowMs();
+  if (last_focused_ == kNoWindow || now_ms - last_focus_check_ms_ < kFocusCheckEveryMs) return;
+  last_focus_check_ms_ = now_ms;
+  WindowRecord* record = Find(last_focused_);
+  if (record == nullptr || (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_SHOWN) == 0) return;
+  ::Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(display_, &focus, &revert_to);
+  if (focus != None && focus != PointerRoot) return;
+  // Only a window the server shows can take the focus.
+  XWindowAttributes attributes;
+  if (XGetWindowAttributes(display_, record->xwindow, &attributes) == 0 ||
+      attributes.map_state != IsViewable) {
+    return;
+  }
+  XSetInputFocus(display_, record->xwindow, RevertToPointerRoot, CurrentTime);
+  XFlush(display_);
 }
 
 void SdlBackend::ClearUserTime(::Window xwindow) {
