@@ -113,19 +113,31 @@ no_window_titled() {
   ! xdotool search --name "^$1\$" >/dev/null 2>&1
 }
 
+# Help windows are hidden, not destroyed, until the program ends.
+visible_help_count() {
+  xdotool search --onlyvisible --name "^$HELP_TITLE\$" 2>/dev/null | wc -l
+}
+no_help_visible() { (($(visible_help_count) == 0)); }
+
 no_program_windows() {
   no_window_titled "$MAIN_TITLE" && no_window_titled "$BACKDROP_TITLE" &&
     no_window_titled "$HELP_TITLE"
 }
 
-help_shown() { find_window "$EVENT_SECONDS" --name "$HELP_TITLE" >/dev/null; }
+more_help_visible_than() { (($(visible_help_count) > $1)); }
 
-# Presses F1 and waits for the help window to show.
+# Presses F1 and waits for one more help window to show.
 open_help() {
-  xdotool key F1 && help_shown
+  local before
+  before=$(visible_help_count)
+  xdotool key F1 && wait_until "$EVENT_SECONDS" more_help_visible_than "$before"
 }
 
 main_active() { is_active "$MAIN"; }
+
+# The X server's own keyboard focus, which is where keys go, whatever the
+# window manager's property says.
+main_has_input_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$MAIN" ]]; }
 
 main_above_backdrop() { is_below "$BACKDROP" "$MAIN"; }
 
@@ -187,8 +199,7 @@ no_window_manager() {
   check "the main window is viewable" is_viewable "$MAIN"
   check "F1 reaches the main window" open_help
   # Once the help window has hidden itself the keys go to the main window.
-  check "the help window hides itself" wait_until "$((EVENT_SECONDS + 5))" no_window_titled \
-    "$HELP_TITLE"
+  check "the help window hides itself" wait_until "$((EVENT_SECONDS + 5))" no_help_visible
   xdotool key Escape
   check "Escape ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
   check "reports nothing on stderr" test ! -s "$LOG"
@@ -217,9 +228,9 @@ window_manager_restart() {
   check "the new window manager runs" wait_until "$START_SECONDS" desktop_wm_ready
   check "the main window stays above the backdrop" wait_until "$EVENT_SECONDS" main_above_backdrop
   check "the main window is active again" wait_until "$EVENT_SECONDS" main_active
+  check "the main window holds the keyboard focus" wait_until "$EVENT_SECONDS" main_has_input_focus
   check "F1 still reaches the main window" open_help
-  check "the help window hides itself" wait_until "$((EVENT_SECONDS + 5))" no_window_titled \
-    "$HELP_TITLE"
+  check "the help window hides itself" wait_until "$((EVENT_SECONDS + 5))" no_help_visible
   xdotool key Escape
   check "Escape still ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
   stop_program
