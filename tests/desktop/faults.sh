@@ -23,7 +23,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$HERE/lsan.supp:print_suppressi
 
 # Limits: generous for a loaded machine; the waits end as soon as the
 # condition holds.
-START_SECONDS=10
+START_SECONDS=20
 EVENT_SECONDS=5
 # The loss of the display or a signal must end the program within this.
 PROMPT_SECONDS=2
@@ -172,6 +172,8 @@ session_end() {
     check "the program starts" false
     return
   }
+  # The signal comes once the program runs its loop, not during start-up.
+  check "the main window is active" wait_until "$START_SECONDS" main_active
   for ((n = 0; n < help_windows; n++)); do
     check "F1 shows a help window" open_help
     # The next F1 must reach the main window again.
