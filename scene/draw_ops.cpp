@@ -19,52 +19,79 @@ __extension__ typedef __int128 WideFixed;
 enum class DrawMode : std::uint8_t { kOpaque, kBlend };
 enum class KeyMode : std::uint8_t { kNone, kColourKey };
 
-// The blue channel's weights add up to 256 instead of 255 (see Blend).
-constexpr std::uint32_t kBlueWeightTotal = 256;
 constexpr int kBlendShift = 8;
 
-// Everything the per-pixel rule needs, gathered once per draw.
+// The pixel formats as compile-time constants, so that a span routine made
+// for one format has every mask and shift of its channels folded in.
+template <PixelFormatId kId>
+constexpr const PixelFormat& kFormatOf = kId == PixelFormatId::kXrgb8888 ? kXrgb8888
+                                         : kId == PixelFormatId::kRgb888 ? kRgb888
+                                         : kId == PixelFormatId::kRgb565 ? kRgb565
+                                                                         : kRgb555;
+
+// What the per-pixel rule needs besides the format, gathered once per draw.
 struct TexelRule {
-  std::uint32_t colour_mask = 0;  // bits of the format's colour channels
-  std::uint32_t masked_key = 0;   // the colour key with only those bits
-  std::uint32_t alpha = 0;        // 1 to 254; used by blends only
-  ChannelLayout red{};
-  ChannelLayout green{};
-  ChannelLayout blue{};
+  std::uint32_t masked_key = 0;  // the colour key with only the colour bits
+  std::uint32_t alpha = 0;       // 1 to 254; used by blends only
 };
 
-inline std::uint32_t Blend(std::uint32_t src, std::uint32_t dst, const TexelRule& rule) {
-  const std::uint32_t a = rule.alpha;
-  const std::uint32_t keep_red_green = kOpaqueAlpha - a;
-  const std::uint32_t keep_blue = kBlueWeightTotal - a;
-  // Red and green: (s * a + d * (255 - a)) >> 8. Both terms are at least 0, so
-  // the shift is a plain floor; the weights add up to 255, so full white over
-  // full white gives 254, not 255.
-  const auto mix_red_green = [&](const ChannelLayout& c) {
-    const std::uint32_t s = WidenChannel(c, src);
-    const std::uint32_t d = WidenChannel(c, dst);
-    return NarrowChannel(c, (s * a + d * keep_red_green) >> kBlendShift);
-  };
-  // Blue: d + floor((s - d) * a / 256). Adding d * 256 inside the floor is exact
-  // and makes the sum non-negative, so it is computed as
-  // (s * a + d * (256 - a)) >> 8 without ever shifting a negative value.
-  const std::uint32_t s_blue = WidenChannel(rule.blue, src);
-  const std::uint32_t d_blue = WidenChannel(rule.blue, dst);
-  const std::uint32_t blue =
-      NarrowChannel(rule.blue, (s_blue * a + d_blue * keep_blue) >> kBlendShift);
-  // Bits of no channel are not carried over: the result has them 0.
-  return mix_red_green(rule.red) | mix_red_green(rule.green) | blue;
+// The blend works on the three widened 8-bit channels at once, each in its
+// own 16-bit lane of a 64-bit word: red in bits 32 to 47, green in 16 to 31,
+// blue in 0 to 15. A lane never carries into the next one, since the largest
+// sum it takes, 255 * a + 255 * (255 - a) + 255, is 65280.
+constexpr int kRedLane = 32;
+constexpr int kGreenLane = 16;
+constexpr int kBlueLane = 0;
+constexpr std::uint64_t kLaneByte = 0xFF;
+
+template <ChannelLayout kChannel, int kLane>
+inline std::uint64_t WidenToLane(std::uint32_t raw) {
+  return std::uint64_t{WidenChannel(kChannel, raw)} << kLane;
 }
 
-template <int kBytes, DrawMode kMode, KeyMode kKey>
+template <ChannelLayout kChannel, int kLane>
+inline std::uint32_t NarrowFromLane(std::uint64_t lanes) {
+  // The lane holds a 16-bit sum; its top byte is the channel's 8-bit result,
+  // that is the sum shifted right by 8 (a floor, the sum being at least 0).
+  const auto value8 = static_cast<std::uint32_t>((lanes >> (kLane + kBlendShift)) & kLaneByte);
+  return NarrowChannel(kChannel, value8);
+}
+
+template <PixelFormatId kId>
+inline std::uint64_t WidenToLanes(std::uint32_t raw) {
+  constexpr const PixelFormat& f = kFormatOf<kId>;
+  return WidenToLane<f.red, kRedLane>(raw) | WidenToLane<f.green, kGreenLane>(raw) |
+         WidenToLane<f.blue, kBlueLane>(raw);
+}
+
+template <PixelFormatId kId>
+inline std::uint32_t Blend(std::uint32_t src, std::uint32_t dst, std::uint32_t alpha) {
+  constexpr const PixelFormat& f = kFormatOf<kId>;
+  const std::uint64_t s = WidenToLanes<kId>(src);
+  const std::uint64_t d = WidenToLanes<kId>(dst);
+  // Red and green: (s * a + d * (255 - a)) >> 8. Blue: d + floor((s - d) * a /
+  // 256); adding d * 256 inside the floor is exact and makes the sum
+  // non-negative, so it is (s * a + d * (256 - a)) >> 8, formed here as the
+  // red and green sum plus one more d in the blue lane. The weights of red
+  // and green add up to 255, so full white over full white gives 254, not 255.
+  const std::uint64_t sums =
+      s * alpha + d * (kOpaqueAlpha - alpha) + (d & (kLaneByte << kBlueLane));
+  // Bits of no channel are not carried over: the result has them 0.
+  return NarrowFromLane<f.red, kRedLane>(sums) | NarrowFromLane<f.green, kGreenLane>(sums) |
+         NarrowFromLane<f.blue, kBlueLane>(sums);
+}
+
+template <PixelFormatId kId, DrawMode kMode, KeyMode kKey>
 inline void PutTexel(std::uint8_t* dst, std::uint32_t texel, const TexelRule& rule) {
+  constexpr const PixelFormat& f = kFormatOf<kId>;
+  constexpr int kBytes = f.bytes_per_pixel;
   if constexpr (kKey == KeyMode::kColourKey) {
-    if ((texel & rule.colour_mask) == rule.masked_key) return;
+    if ((texel & f.ColourMask()) == rule.masked_key) return;
   }
   if constexpr (kMode == DrawMode::kOpaque) {
     StorePixel<kBytes>(dst, texel);
   } else {
-    StorePixel<kBytes>(dst, Blend(texel, LoadPixel<kBytes>(dst), rule));
+    StorePixel<kBytes>(dst, Blend<kId>(texel, LoadPixel<kBytes>(dst), rule.alpha));
   }
 }
 
@@ -81,21 +108,30 @@ using RotateSpanFn = void (*)(std::uint8_t* dst, std::int64_t count, const Texel
                               Fixed u, Fixed v, Fixed du, Fixed dv, const TexelRule& rule);
 
 // The inner loops. The caller has clipped: every pixel of a span lies on the
-// destination and every texel it reads inside the pattern.
-template <int kBytes, DrawMode kMode, KeyMode kKey>
+// destination and every texel it reads inside the pattern. The rule and the
+// source are copied into locals first: the stores to the destination go
+// through byte pointers, which could alias them, and would otherwise make
+// the compiler read them again for every pixel.
+template <PixelFormatId kId, DrawMode kMode, KeyMode kKey>
 struct Spans {
+  static constexpr int kBytes = kFormatOf<kId>.bytes_per_pixel;
+
   static void Stretch(std::uint8_t* dst, std::int64_t count, const std::uint8_t* src_row, Fixed u,
-                      Fixed du, const TexelRule& rule) {
+                      Fixed du, const TexelRule& rule_in) {
+    const TexelRule rule = rule_in;
     for (std::int64_t k = 0; k < count; ++k, dst += kBytes, u += du) {
-      PutTexel<kBytes, kMode, kKey>(dst, LoadPixel<kBytes>(src_row + FixedFloor(u) * kBytes), rule);
+      PutTexel<kId, kMode, kKey>(dst, LoadPixel<kBytes>(src_row + FixedFloor(u) * kBytes), rule);
     }
   }
 
-  static void Rotate(std::uint8_t* dst, std::int64_t count, const TexelSource& src, Fixed u,
-                     Fixed v, Fixed du, Fixed dv, const TexelRule& rule) {
+  static void Rotate(std::uint8_t* dst, std::int64_t count, const TexelSource& src_in, Fixed u,
+                     Fixed v, Fixed du, Fixed dv, const TexelRule& rule_in) {
+    const TexelRule rule = rule_in;
+    const std::uint8_t* const pixels = src_in.pixels;
+    const std::ptrdiff_t pitch = src_in.pitch;
     for (std::int64_t k = 0; k < count; ++k, dst += kBytes, u += du, v += dv) {
-      const std::uint8_t* texel = src.pixels + FixedFloor(v) * src.pitch + FixedFloor(u) * kBytes;
-      PutTexel<kBytes, kMode, kKey>(dst, LoadPixel<kBytes>(texel), rule);
+      const std::uint8_t* texel = pixels + FixedFloor(v) * pitch + FixedFloor(u) * kBytes;
+      PutTexel<kId, kMode, kKey>(dst, LoadPixel<kBytes>(texel), rule);
     }
   }
 };
@@ -105,34 +141,37 @@ struct SpanSet {
   RotateSpanFn rotate = nullptr;
 };
 
-template <int kBytes, DrawMode kMode, KeyMode kKey>
+template <PixelFormatId kId, DrawMode kMode, KeyMode kKey>
 constexpr SpanSet SpansFor() {
-  return SpanSet{&Spans<kBytes, kMode, kKey>::Stretch, &Spans<kBytes, kMode, kKey>::Rotate};
+  return SpanSet{&Spans<kId, kMode, kKey>::Stretch, &Spans<kId, kMode, kKey>::Rotate};
 }
 
-template <int kBytes>
+template <PixelFormatId kId>
 constexpr SpanSet SpansFor(DrawMode mode, KeyMode key) {
   if (mode == DrawMode::kOpaque) {
-    return key == KeyMode::kNone ? SpansFor<kBytes, DrawMode::kOpaque, KeyMode::kNone>()
-                                 : SpansFor<kBytes, DrawMode::kOpaque, KeyMode::kColourKey>();
+    return key == KeyMode::kNone ? SpansFor<kId, DrawMode::kOpaque, KeyMode::kNone>()
+                                 : SpansFor<kId, DrawMode::kOpaque, KeyMode::kColourKey>();
   }
-  return key == KeyMode::kNone ? SpansFor<kBytes, DrawMode::kBlend, KeyMode::kNone>()
-                               : SpansFor<kBytes, DrawMode::kBlend, KeyMode::kColourKey>();
+  return key == KeyMode::kNone ? SpansFor<kId, DrawMode::kBlend, KeyMode::kNone>()
+                               : SpansFor<kId, DrawMode::kBlend, KeyMode::kColourKey>();
 }
 
 constexpr int kBytes32 = 4;
 constexpr int kBytes24 = 3;
 constexpr int kBytes16 = 2;
 
-SpanSet PickSpans(int bytes_per_pixel, DrawMode mode, KeyMode key) {
-  switch (bytes_per_pixel) {
-    case kBytes32:
-      return SpansFor<kBytes32>(mode, key);
-    case kBytes24:
-      return SpansFor<kBytes24>(mode, key);
-    default:
-      return SpansFor<kBytes16>(mode, key);
+SpanSet PickSpans(PixelFormatId format, DrawMode mode, KeyMode key) {
+  switch (format) {
+    case PixelFormatId::kXrgb8888:
+      return SpansFor<PixelFormatId::kXrgb8888>(mode, key);
+    case PixelFormatId::kRgb888:
+      return SpansFor<PixelFormatId::kRgb888>(mode, key);
+    case PixelFormatId::kRgb565:
+      return SpansFor<PixelFormatId::kRgb565>(mode, key);
+    case PixelFormatId::kRgb555:
+      break;
   }
+  return SpansFor<PixelFormatId::kRgb555>(mode, key);
 }
 
 std::uint8_t* RowPointer(const SurfaceView& s, std::int64_t y) {
@@ -167,15 +206,11 @@ Prepared Prepare(const SurfaceView& dst, const Pattern& src, std::int32_t alpha)
   }
   p.box = PatternBox{r.left, r.top, std::int64_t{r.right} - r.left, std::int64_t{r.bottom} - r.top};
   const PixelFormat& f = *dst.format;
-  p.rule.colour_mask = f.ColourMask();
-  p.rule.masked_key = src.color_key & p.rule.colour_mask;
-  p.rule.red = f.red;
-  p.rule.green = f.green;
-  p.rule.blue = f.blue;
+  p.rule.masked_key = src.color_key & f.ColourMask();
   const DrawMode mode = alpha >= kOpaqueAlpha ? DrawMode::kOpaque : DrawMode::kBlend;
   if (mode == DrawMode::kBlend) p.rule.alpha = static_cast<std::uint32_t>(alpha);
   const KeyMode key = src.transparent ? KeyMode::kColourKey : KeyMode::kNone;
-  p.spans = PickSpans(f.bytes_per_pixel, mode, key);
+  p.spans = PickSpans(f.id, mode, key);
   p.drawable = true;
   return p;
 }
