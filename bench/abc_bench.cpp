@@ -1,0 +1,240 @@
+// abc-bench: what one frame costs, next to what it must cost at least.
+//
+//   BM_Frame/<format>   one whole frame of the real program: the main
+//                       window's frame handler (drawable check, clear, the
+//                       anchor letter, the three turned letters, and the copy
+//                       Present makes into the window's pixels), on the
+//                       in-memory window system in that pixel format
+//   BM_Floor/<format>   one clear and one copy of an 800 x 600 surface: the
+//                       memory traffic no frame can avoid
+//   BM_StretchBlend/<format>/<mode>, BM_RotateBlend/<format>/<mode>
+//                       one draw of the letter "b" at its swirl size (176 x 268),
+//                       opaque and blended; items_processed counts the
+//                       destination pixels the draw covers, so items/s is the
+//                       rate per drawn pixel
+//
+// After the run a table gives each frame's cost as a multiple of its floor.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/forms.h"
+#include "platform/memory/memory_backend.h"
+#include "platform/surface.h"
+#include "scene/draw_ops.h"
+#include "scene/picture_list.h"
+#include "shell/FenetreForm.h"
+#include "shell/InteractionForm.h"
+#include "shell/SplashForm.h"
+
+namespace {
+
+constexpr abc::Size kScreen{1024, 768};
+constexpr int kSurfaceWidth = 800;
+constexpr int kSurfaceHeight = 600;
+constexpr std::uint32_t kSeed = 7;
+constexpr std::int32_t kLetterB = 1;
+// The swirl size of "b" (1.25 of 141 x 214, rounded to nearest, halves to even).
+constexpr std::int32_t kSwirlWidthB = 176;
+constexpr std::int32_t kSwirlHeightB = 268;
+// Where the single draws land: wholly inside the surface, turned or not.
+constexpr std::int32_t kDrawX = 400;
+constexpr std::int32_t kDrawY = 150;
+// A turn that is no multiple of a quarter, so the walk crosses rows and columns.
+constexpr std::int32_t kBenchAngle = 37;
+constexpr std::int32_t kBlendAlpha = 128;
+constexpr double kTopLeftPivot = 0.0;
+constexpr std::uint32_t kProbeTexel = 0x00FFFFFFu;
+constexpr double kFloorGoal = 3.0;
+
+enum class DrawMode : std::uint8_t { kOpaque, kBlend };
+
+std::int32_t AlphaFor(DrawMode mode) {
+  return mode == DrawMode::kOpaque ? abc::scene::kOpaqueAlpha : kBlendAlpha;
+}
+
+// The real program's main window on the in-memory window system, made as
+// start-up makes it (creation handler, drawing surface, picture surfaces in
+// the window system's pixel format), without running the message loop: the
+// benchmark calls the frame handler itself.
+class ProgramInMemory {
+ public:
+  explicit ProgramInMemory(const abc::PixelFormat& format) : backend_(kScreen, format) {
+    abc::shell::ResetFenetreUnit();
+    abc::shell::Interaction = nullptr;
+    abc::shell::Splash = nullptr;
+    abc::shell::Settings = abc::shell::RunSettings{};
+    abc::shell::Settings.seed = kSeed;
+    application_.CreateForm(abc::shell::Fenetre);
+  }
+  ~ProgramInMemory() {
+    application_.ExitProcessing();
+    abc::shell::Fenetre = nullptr;
+    abc::shell::Settings = abc::shell::RunSettings{};
+  }
+  ProgramInMemory(const ProgramInMemory&) = delete;
+  ProgramInMemory& operator=(const ProgramInMemory&) = delete;
+
+  abc::shell::TFenetre& Main() { return *abc::shell::Fenetre; }
+  int Presented() const { return backend_.flush_count; }
+
+ private:
+  abc::MemoryBackend backend_;
+  abc::TApplication application_{backend_, "abc"};
+};
+
+void BM_Frame(benchmark::State& state, const abc::PixelFormat* format) {
+  ProgramInMemory program(*format);
+  abc::shell::TFenetre& main = program.Main();
+  const int presented_before = program.Presented();
+  for (auto _ : state) {
+    main.DXTimerTimer(&main, 1);
+    benchmark::ClobberMemory();
+  }
+  if (program.Presented() - presented_before != static_cast<int>(state.iterations())) {
+    state.SkipWithError("the frames were not presented into the window");
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_Floor(benchmark::State& state, const abc::PixelFormat* format) {
+  abc::Surface back(kSurfaceWidth, kSurfaceHeight, *format);
+  abc::Surface window(kSurfaceWidth, kSurfaceHeight, *format);
+  const abc::SurfaceView from = back.View();
+  const abc::SurfaceView to = window.View();
+  const std::size_t bytes = static_cast<std::size_t>(from.pitch) * from.height;
+  for (auto _ : state) {
+    std::memset(from.pixels, 0, bytes);
+    benchmark::ClobberMemory();
+    std::memcpy(to.pixels, from.pixels, bytes);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * 2 * bytes));
+}
+
+enum class DrawKind : std::uint8_t { kStretch, kRotate };
+
+void Draw(DrawKind kind, const abc::SurfaceView& dst, const abc::scene::Pattern& pattern,
+          std::int32_t alpha) {
+  if (kind == DrawKind::kStretch) {
+    const abc::Rect rect = abc::Rect::FromSize(kDrawX, kDrawY, kSwirlWidthB, kSwirlHeightB);
+    abc::scene::StretchBlend(dst, rect, pattern, alpha);
+  } else {
+    abc::scene::RotateBlend(dst, kDrawX, kDrawY, kSwirlWidthB, kSwirlHeightB, pattern,
+                            kTopLeftPivot, kTopLeftPivot, kBenchAngle, alpha);
+  }
+}
+
+// The destination pixels a draw covers, colour key or not: the same draw of
+// a pattern made only of one unkeyed colour onto a black surface, counted.
+std::int64_t CoveredPixels(DrawKind kind, const abc::PixelFormat& format, abc::Size pattern_size) {
+  abc::Surface probe(pattern_size.width, pattern_size.height, format);
+  for (int y = 0; y < pattern_size.height; ++y) {
+    for (int x = 0; x < pattern_size.width; ++x) abc::WritePixel(probe.View(), x, y, kProbeTexel);
+  }
+  abc::Surface dst(kSurfaceWidth, kSurfaceHeight, format);
+  const abc::scene::Pattern pattern{
+      probe.View(), abc::Rect{0, 0, pattern_size.width, pattern_size.height}, false, 0};
+  Draw(kind, dst.View(), pattern, abc::scene::kOpaqueAlpha);
+  std::int64_t covered = 0;
+  for (int y = 0; y < kSurfaceHeight; ++y) {
+    for (int x = 0; x < kSurfaceWidth; ++x) covered += abc::ReadPixel(dst.View(), x, y) != 0;
+  }
+  return covered;
+}
+
+void BM_Draw(benchmark::State& state, DrawKind kind, const abc::PixelFormat* format,
+             DrawMode mode) {
+  // The letter's own picture surface, as the picture list makes it.
+  ProgramInMemory program(*format);
+  const abc::scene::TPictureCollectionItem& item = program.Main().ImageList->Items(kLetterB);
+  const abc::scene::TDirectDrawSurface* source = item.PatternSurface(0);
+  if (source == nullptr) {
+    state.SkipWithError("the picture list has no surface for the letter");
+    return;
+  }
+  const abc::SurfaceView view = source->View();
+  const abc::scene::Pattern pattern{view, abc::Rect{0, 0, view.width, view.height},
+                                    item.Transparent, source->ColorKey()};
+  abc::Surface dst(kSurfaceWidth, kSurfaceHeight, *format);
+  const std::int32_t alpha = AlphaFor(mode);
+  for (auto _ : state) {
+    Draw(kind, dst.View(), pattern, alpha);
+    benchmark::ClobberMemory();
+  }
+  const std::int64_t covered = CoveredPixels(kind, *format, abc::Size{view.width, view.height});
+  state.counters["pixels_per_draw"] = static_cast<double>(covered);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * covered);
+}
+
+// Prints as the console does and keeps each run's time per iteration, for
+// the table of frame against floor at the end.
+class FloorTableReporter : public benchmark::ConsoleReporter {
+ public:
+  void ReportRuns(const std::vector<Run>& runs) override {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run& run : runs) {
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      times_ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    }
+  }
+  // Times are CPU time per iteration in ns (every run here reports in ns):
+  // on a machine shared with other work, wall-clock time also counts the
+  // moments this process waited for a core.
+  void PrintTable() const {
+    std::printf("\n%-10s %14s %14s %8s  goal: frame within %.0fx its floor\n", "format",
+                "frame_cpu_ns", "floor_cpu_ns", "ratio", kFloorGoal);
+    for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
+      const std::string name(format->name);
+      const auto frame = times_ns_.find("BM_Frame/" + name);
+      const auto floor = times_ns_.find("BM_Floor/" + name);
+      if (frame == times_ns_.end() || floor == times_ns_.end()) continue;
+      const double ratio = frame->second / floor->second;
+      std::printf("%-10s %14.0f %14.0f %8.2f  %s\n", name.c_str(), frame->second, floor->second,
+                  ratio, ratio <= kFloorGoal ? "ok" : "OVER");
+    }
+  }
+
+ private:
+  std::map<std::string, double> times_ns_;
+};
+
+void RegisterAll() {
+  for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
+    const std::string name(format->name);
+    benchmark::RegisterBenchmark(("BM_Frame/" + name).c_str(), BM_Frame, format)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(("BM_Floor/" + name).c_str(), BM_Floor, format)
+        ->Unit(benchmark::kNanosecond);
+  }
+  for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
+    const std::string name(format->name);
+    for (const DrawMode mode : {DrawMode::kOpaque, DrawMode::kBlend}) {
+      const std::string suffix = name + (mode == DrawMode::kOpaque ? "/opaque" : "/blend");
+      benchmark::RegisterBenchmark(("BM_StretchBlend/" + suffix).c_str(), BM_Draw,
+                                   DrawKind::kStretch, format, mode)
+          ->Unit(benchmark::kNanosecond);
+      benchmark::RegisterBenchmark(("BM_RotateBlend/" + suffix).c_str(), BM_Draw, DrawKind::kRotate,
+                                   format, mode)
+          ->Unit(benchmark::kNanosecond);
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  RegisterAll();
+  FloorTableReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  reporter.PrintTable();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# What the running program costs its user: CPU share and peak memory of the
+# real abc on a real X server (Xvfb, 24-bit, with openbox), hint and help
+# window included.
+#
+#   bench/cpu_usage.sh BUILD_DIR [SECONDS]
+#
+# Starts the X server and the window manager, starts abc, waits until its
+# main window is on the screen (start-up is over), and then measures for
+# SECONDS (10 by default): F1 is pressed once, 1 s in, so the help window
+# opens and closes during the measurement, and the hint comes and goes (2 s
+# to 7 s after start-up). CPU time is read from /proc/PID/stat (user +
+# system, all threads) at both ends of the measurement, for abc and for
+# Xvfb, which does the drawing work of every frame abc sends it. Peak
+# resident memory is abc's VmHWM from /proc/PID/status at the end.
+#
+# Ends with the figures and a verdict against the goals: abc under 1.5 % of
+# one core, peak memory under 40 MB. Exits 1 when a goal is missed.
+set -u
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/desktop/lib.sh
+source "$HERE/../tests/desktop/lib.sh"
+
+BUILD_DIR=${1:?usage: cpu_usage.sh BUILD_DIR [SECONDS]}
+SECONDS_MEASURED=${2:-10}
+ABC="$BUILD_DIR/shell/abc"
+[[ -x $ABC ]] || ABC="$BUILD_DIR/abc"
+if [[ ! -x $ABC ]]; then
+  echo "cpu_usage: no abc under $BUILD_DIR" >&2
+  exit 2
+fi
+
+DEPTH=24
+START_SECONDS=10
+F1_AFTER_SECONDS=1
+HELP_SECONDS=2
+HELP_TITLE=" Verbomancie : a"
+CPU_GOAL_PERCENT=1.5
+PEAK_GOAL_KB=$((40 * 1024))
+
+desktop_start "$DEPTH" || exit 2
+TICKS_PER_SECOND=$(getconf CLK_TCK)
+
+"$ABC" >"$(desktop_tmp)/abc.log" 2>&1 &
+ABC_PID=$!
+desktop_track "$ABC_PID"
+if ! MAIN=$(find_window "$START_SECONDS" --name abc); then
+  echo "cpu_usage: the main window did not appear" >&2
+  exit 2
+fi
+# The frame clock runs only while the program is the active one.
+if ! wait_until "$START_SECONDS" is_active "$MAIN"; then
+  echo "cpu_usage: the main window did not become active" >&2
+  exit 2
+fi
+
+# Wall time in nanoseconds and CPU ticks of both processes, read together.
+now_ns() { date +%s%N; }
+abc_start=$(process_ticks "$ABC_PID")
+xvfb_start=$(process_ticks "$DESKTOP_XVFB_PID")
+t_start=$(now_ns)
+
+sleep "$F1_AFTER_SECONDS"
+xdotool key F1
+help_seen=no
+if find_window "$HELP_SECONDS" --name "$HELP_TITLE" >/dev/null; then help_seen=yes; fi
+# The rest of the measured time, counted from its start.
+sleep "$(awk -v start="$t_start" -v now="$(now_ns)" -v total="$SECONDS_MEASURED" \
+  'BEGIN { left = total - (now - start) / 1e9; print left > 0 ? left : 0 }')"
+
+abc_end=$(process_ticks "$ABC_PID")
+xvfb_end=$(process_ticks "$DESKTOP_XVFB_PID")
+t_end=$(now_ns)
+peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$ABC_PID/status")
+rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ABC_PID/status")
+threads=$(awk '/^Threads:/ { print $2 }' "/proc/$ABC_PID/status")
+
+kill -TERM "$ABC_PID"
+wait "$ABC_PID" 2>/dev/null
+
+awk -v abc=$((abc_end - abc_start)) -v xvfb=$((xvfb_end - xvfb_start)) \
+  -v ns=$((t_end - t_start)) -v hz="$TICKS_PER_SECOND" -v peak="$peak_kb" -v rss="$rss_kb" \
+  -v goal="$CPU_GOAL_PERCENT" -v peak_goal="$PEAK_GOAL_KB" -v threads="$threads" \
+  -v help="$help_seen" 'BEGIN {
+    seconds = ns / 1e9
+    abc_pct = 100 * abc / hz / seconds
+    xvfb_pct = 100 * xvfb / hz / seconds
+    printf "measured %.2f s (clock ticks of %.0f ms); help window made: %s\n", seconds, 1000 / hz, help
+    printf "abc:  %d ticks = %.2f %% of one core (goal < %.1f %%)\n", abc, abc_pct, goal
+    printf "Xvfb: %d ticks = %.2f %% of one core\n", xvfb, xvfb_pct
+    printf "abc memory: peak (VmHWM) %.1f MB, resident at the end %.1f MB, %d threads (goal: peak < %.0f MB)\n",
+      peak / 1024, rss / 1024, threads, peak_goal / 1024
+    ok = abc_pct < goal && peak < peak_goal
+    printf "%s\n", ok ? "goals met" : "GOAL MISSED"
+    exit ok ? 0 : 1
+  }'

@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# How long abc takes to show its main window, from exec until the window is
+# mapped and viewable on a real X server (Xvfb, 24-bit, with openbox).
+#
+#   bench/startup_time.sh BUILD_DIR [RUNS]
+#
+# Each run notes the time, starts abc, and asks the X server in a tight loop
+# (xwininfo, no pause between attempts, 10 s deadline) whether a window named
+# "abc" is viewable; the time of the first yes is the start-up time. Each
+# attempt costs a few milliseconds, which bounds the resolution. The program
+# is then ended with SIGTERM, and the next run starts on the same server.
+# Prints every run and the median of RUNS (7 by default) against the goal
+# of 0.3 s; exits 1 when the median misses it.
+set -u
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/desktop/lib.sh
+source "$HERE/../tests/desktop/lib.sh"
+
+BUILD_DIR=${1:?usage: startup_time.sh BUILD_DIR [RUNS]}
+RUNS=${2:-7}
+ABC="$BUILD_DIR/shell/abc"
+[[ -x $ABC ]] || ABC="$BUILD_DIR/abc"
+if [[ ! -x $ABC ]]; then
+  echo "startup_time: no abc under $BUILD_DIR" >&2
+  exit 2
+fi
+
+DEPTH=24
+DEADLINE_NS=$((10 * 1000 * 1000 * 1000))
+GOAL_MS=300
+EXIT_SECONDS=5
+
+desktop_start "$DEPTH" || exit 2
+
+main_viewable() {
+  xwininfo -name abc 2>/dev/null | grep -q 'Map State: IsViewable'
+}
+
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+times_ms=()
+for ((run = 1; run <= RUNS; run++)); do
+  start_ns=$(date +%s%N)
+  "$ABC" >"$(desktop_tmp)/abc-$run.log" 2>&1 &
+  pid=$!
+  desktop_track "$pid"
+  shown_ns=""
+  while :; do
+    if main_viewable; then
+      shown_ns=$(date +%s%N)
+      break
+    fi
+    if (($(date +%s%N) - start_ns > DEADLINE_NS)); then break; fi
+  done
+  kill -TERM "$pid" 2>/dev/null
+  wait_until "$EXIT_SECONDS" gone "$pid"
+  wait "$pid" 2>/dev/null
+  if [[ -z $shown_ns ]]; then
+    echo "run $run: the main window did not appear within 10 s" >&2
+    exit 1
+  fi
+  ms=$(awk -v ns=$((shown_ns - start_ns)) 'BEGIN { printf "%.1f", ns / 1e6 }')
+  printf 'run %d: %s ms\n' "$run" "$ms"
+  times_ms+=("$ms")
+done
+
+printf '%s\n' "${times_ms[@]}" | sort -n | awk -v goal="$GOAL_MS" '
+  { t[NR] = $1 }
+  END {
+    median = NR % 2 ? t[(NR + 1) / 2] : (t[NR / 2] + t[NR / 2 + 1]) / 2
+    printf "start-up to viewable main window: median %.1f ms over %d runs (min %.1f, max %.1f); goal < %d ms: %s\n",
+      median, NR, t[1], t[NR], goal, median < goal ? "met" : "MISSED"
+    exit median < goal ? 0 : 1
+  }'

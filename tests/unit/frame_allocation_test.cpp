@@ -1,0 +1,161 @@
+// A frame must not touch the heap: every frame is drawn from scratch ten times
+// a second for as long as the program runs, so anything it allocated would
+// cost time at every frame and, if kept, memory without end.
+//
+// This file replaces the global allocation functions of the whole test
+// program with ones that count each allocation and otherwise behave as the
+// standard ones do (they take their memory from malloc). The count is only
+// read by the tests below; for every other test the replacement is invisible.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "platform/forms.h"
+#include "platform/memory/memory_backend.h"
+#include "shell/FenetreForm.h"
+#include "shell/program.h"
+
+namespace {
+
+std::atomic<std::uint64_t> g_allocations{0};
+
+void* CountedAllocation(std::size_t size) {
+  g_allocations.fetch_add(1, std::memory_order_relaxed);
+  // malloc(0) may give a null pointer; operator new must give a unique one.
+  return std::malloc(size == 0 ? 1 : size);
+}
+
+// Kept out of line: where the compiler sees operator new and this free meet
+// inside one function, it would take the pair for a mismatch.
+[[gnu::noinline]] void ReleaseAllocation(void* p) noexcept {
+  std::free(p);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (void* p = CountedAllocation(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+  if (void* p = CountedAllocation(size)) return p;
+  throw std::bad_alloc();
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept {
+  return CountedAllocation(size);
+}
+void operator delete(void* p) noexcept {
+  ReleaseAllocation(p);
+}
+void operator delete[](void* p) noexcept {
+  ReleaseAllocation(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  ReleaseAllocation(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+  ReleaseAllocation(p);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  ReleaseAllocation(p);
+}
+void operator delete[](void* p, const std::nothrow_t&) noexcept {
+  ReleaseAllocation(p);
+}
+
+namespace abc::shell {
+namespace {
+
+constexpr std::uint32_t kSeed = 7;
+constexpr Size kScreen{1024, 768};
+// Frames drawn before counting: the first frames may still settle buffers
+// that live as long as the window.
+constexpr int kWarmUpFrames = 3;
+// A whole turn of the swirl word: every angle, opacity and pen swing once.
+constexpr int kCountedFrames = 256;
+// In a whole run, frames after the hint has come and gone (it shows from
+// 2 s to 7 s), so that the loop has nothing left to do but frames.
+constexpr std::uint64_t kSteadyFrom = 100;
+constexpr std::uint64_t kSteadyTo = kSteadyFrom + kCountedFrames;
+
+std::uint64_t Allocations() {
+  return g_allocations.load(std::memory_order_relaxed);
+}
+
+class FrameAllocationTest : public ::testing::TestWithParam<const PixelFormat*> {
+ protected:
+  void SetUp() override {
+    Settings = RunSettings{};
+    Settings.seed = kSeed;
+  }
+  void TearDown() override { Settings = RunSettings{}; }
+};
+
+// The frame handler alone: drawable check, clear, the four draws and the
+// copy into the window, called as the frame clock calls it.
+TEST_P(FrameAllocationTest, FrameHandlerAllocatesNothing) {
+  ResetFenetreUnit();
+  MemoryBackend backend(kScreen, *GetParam());
+  {
+    TApplication application(backend, "abc");
+    application.CreateForm(Fenetre);
+    TFenetre& main = *Fenetre;
+    for (int i = 0; i < kWarmUpFrames; ++i) main.DXTimerTimer(&main, 1);
+    const int presented_before = backend.flush_count;
+    const std::uint64_t before = Allocations();
+    for (int i = 0; i < kCountedFrames; ++i) main.DXTimerTimer(&main, 1);
+    const std::uint64_t allocations = Allocations() - before;
+    EXPECT_EQ(backend.flush_count - presented_before, kCountedFrames) << "frames not presented";
+    EXPECT_EQ(allocations, 0u) << "allocations in " << kCountedFrames << " frames";
+    application.ExitProcessing();
+  }
+  Fenetre = nullptr;
+}
+
+// The whole loop in its steady state: from one frame to the next the program
+// waits, wakes, runs its idle step and draws, and none of it allocates.
+TEST_P(FrameAllocationTest, SteadyLoopAllocatesNothing) {
+  MemoryBackend backend(kScreen, *GetParam());
+  std::uint64_t frames = 0;
+  std::uint64_t at_start = 0;
+  std::uint64_t at_end = 0;
+  Settings.on_frame = [&](const SurfaceView&) {
+    ++frames;
+    if (frames == kSteadyFrom) at_start = Allocations();
+    if (frames == kSteadyTo) {
+      at_end = Allocations();
+      backend.SetEndOfTime(backend.NowMs());
+    }
+  };
+  RunProgram(backend, "abc");
+  ASSERT_GE(frames, kSteadyTo);
+  EXPECT_EQ(at_end - at_start, 0u)
+      << "allocations between frame " << kSteadyFrom << " and " << kSteadyTo;
+}
+
+// The counter itself: a test that saw no allocation because nothing was
+// counted would prove nothing.
+TEST(FrameAllocationCounter, CountsEveryAllocation) {
+  const std::uint64_t before = Allocations();
+  // Direct calls: a compiler may leave out a new-expression whose result is
+  // only deleted, but never a call of the allocation function itself.
+  ::operator delete(::operator new(1));
+  ::operator delete[](::operator new[](2));
+  ::operator delete(::operator new(3, std::nothrow));
+  EXPECT_EQ(Allocations() - before, 3u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, FrameAllocationTest, ::testing::ValuesIn(kAllPixelFormats),
+                         [](const ::testing::TestParamInfo<const PixelFormat*>& info) {
+                           return std::string(info.param->name);
+                         });
+
+}  // namespace
+}  // namespace abc::shell
