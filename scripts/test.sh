@@ -16,6 +16,9 @@ echo "== unit tests"
 build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
 
+echo "== frame exporter"
+bash "$root/tests/exporter_test.sh" "$root/build"
+
 echo "== install and Debian package"
 bash "$root/tests/packaging_test.sh" "$root/build"
 
