@@ -1,0 +1,227 @@
+// The help window that F1 opens: where it shows, what it says, that it takes
+// the keys while shown and gives them back when it hides itself five seconds
+// after its creation, and that it never ends the program or gets painted
+// over by the frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "shell_test_support.h"
+
+namespace abc::shell::test {
+namespace {
+
+constexpr int kHelpWidth = 300;
+constexpr int kHelpHeight = 134;
+constexpr int kOffsetLeft = 10;
+constexpr int kOffsetTop = 18;
+constexpr std::uint32_t kF1Ms = 1050;
+
+const std::vector<std::string> kHelpLines = {"travail en cours",
+                                             "",
+                                             "",
+                                             "",
+                                             "sont réactives :",
+                                             "",
+                                             "",
+                                             "les flèches du clavier",
+                                             "",
+                                             "la touche Echap ou Esc pour quitter"};
+
+struct GeometryCase {
+  const char* name;
+  Size screen;
+  Point main_at;
+};
+
+class HelpGeometry : public ProgramTest, public ::testing::WithParamInterface<GeometryCase> {};
+
+TEST_P(HelpGeometry, ShowsOverTheMainWindowsCornerWithTheTenLines) {
+  const GeometryCase& c = GetParam();
+  MemoryBackend backend(c.screen);
+  backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
+  backend.SetEndOfTime(kF1Ms + 1000);
+  std::vector<std::string> lines;
+  Rect rich_edit;
+  bool active = false;
+  bool in_front = false;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) {
+    if (now_ms != kF1Ms + 50) return;
+    ASSERT_NE(Interaction, nullptr);
+    lines = Interaction->RichEdit->Lines.items;
+    rich_edit = Rect::FromSize(Interaction->RichEdit->Left(), Interaction->RichEdit->Top(),
+                               Interaction->RichEdit->Width(), Interaction->RichEdit->Height());
+    active = backend.Focus() == kFirstHelp;
+    in_front = backend.Stacking().back() == kFirstHelp;
+    EXPECT_NE(Fenetre->Application().MainForm(), Interaction) << "a help window is never main";
+  });
+  Run(backend);
+
+  const Rect expected =
+      Rect::FromSize(c.main_at.x + kOffsetLeft, c.main_at.y + kOffsetTop, kHelpWidth, kHelpHeight);
+  const auto* help = backend.Find(kFirstHelp);
+  ASSERT_NE(help, nullptr);
+  EXPECT_EQ(help->bounds, expected);
+  // Made at its place and size: never at the stored 245, 199 or any other.
+  EXPECT_EQ(help->bounds_history, std::vector<Rect>{expected});
+  EXPECT_EQ(help->spec.stacking, WindowStacking::kTopmost);
+  EXPECT_EQ(help->spec.pointer, PointerStyle::kHidden);
+  EXPECT_EQ(help->spec.taskbar, TaskbarEntry::kHidden);
+  EXPECT_EQ(help->spec.background_bgr, 0u);
+  EXPECT_EQ(lines, kHelpLines);
+  EXPECT_EQ(rich_edit, (Rect{0, 0, kHelpWidth, kHelpHeight}));
+  EXPECT_TRUE(active);
+  EXPECT_TRUE(in_front);
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, HelpGeometry,
+                         ::testing::Values(GeometryCase{"S1024x768", {1024, 768}, {112, 84}},
+                                           GeometryCase{"S800x600", {800, 600}, {0, 0}},
+                                           GeometryCase{"S1920x1080", {1920, 1080}, {560, 240}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+using HelpWindow = ProgramTest;
+
+TEST_F(HelpWindow, PixelsAreItsOwnWhiteTextOnBlackAndFramesNeverTouchThem) {
+  MemoryBackend backend;
+  backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
+  backend.SetEndOfTime(kF1Ms + kHelpShownMs - 500);
+  std::vector<std::uint32_t> shown;
+  int frames_checked = 0;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) {
+    if (now_ms < kF1Ms) return;
+    const SurfaceView help = backend.Find(kFirstHelp)->pixels.View();
+    if (shown.empty()) {
+      shown = Snapshot(help, Whole(help));
+      return;
+    }
+    ++frames_checked;
+    EXPECT_EQ(Snapshot(help, Whole(help)), shown) << "frame at " << now_ms;
+  });
+  Run(backend);
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kHelpWidth * kHelpHeight));
+  const std::uint32_t white = PackColorRef(kXrgb8888, kWhiteBgr);
+  const auto whites = std::count(shown.begin(), shown.end(), white);
+  EXPECT_GT(whites, 100) << "the text is there";
+  EXPECT_EQ(whites + std::count(shown.begin(), shown.end(), 0u),
+            static_cast<std::ptrdiff_t>(shown.size()));
+  EXPECT_GT(frames_checked, 30);
+}
+
+TEST_F(HelpWindow, TakesTheKeysWhileShownAndGivesThemBackWhenItHides) {
+  MemoryBackend backend;
+  backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
+  // While the help window is active: none of these reach the main window.
+  backend.At(2010, Action::kKeyDown, vk::kF1);
+  backend.At(2020, Action::kKeyDown, vk::kLeft);
+  backend.At(2030, Action::kKeyDown, vk::kRight);
+  backend.At(2030, Action::kKeyDown, vk::kRight);
+  backend.At(3010, Action::kKeyDown, vk::kEscape);
+  backend.At(3020, Action::kKeyUp, vk::kEscape);
+  // After it has hidden itself, they do again.
+  const std::uint32_t hidden_ms = kF1Ms + kHelpShownMs;
+  backend.At(hidden_ms + 210, Action::kKeyDown, vk::kLeft);
+  backend.At(hidden_ms + 410, Action::kKeyUp, vk::kEscape);
+  backend.SetEndOfTime(60000);
+  std::map<std::uint32_t, std::int32_t> home_x;
+  std::map<std::uint32_t, bool> leaving;
+  std::map<std::uint32_t, WindowHandle> focus;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) {
+    home_x[now_ms] = Scene.HomeX;
+    leaving[now_ms] = Scene.Leaving;
+    focus[now_ms] = backend.Focus();
+  });
+  const ProgramResult result = Run(backend);
+
+  EXPECT_EQ(HelpWindows(backend), std::vector<WindowHandle>{kFirstHelp}) << "F1 made one window";
+  EXPECT_EQ(home_x[4000], home_x[1000]);
+  EXPECT_FALSE(leaving[4000]);
+  EXPECT_EQ(focus[hidden_ms - 50], kFirstHelp);
+  EXPECT_FALSE(backend.Find(kFirstHelp)->visible);
+  EXPECT_EQ(focus[hidden_ms + 50], kMain);
+  EXPECT_EQ(home_x[hidden_ms + 250], home_x[1000] + 2);
+  EXPECT_FALSE(leaving[hidden_ms + 350]);
+  EXPECT_TRUE(leaving[hidden_ms + 450]);
+  EXPECT_EQ(result.end, ProgramEnd::kClosed) << "Escape released in the main window ends it";
+  EXPECT_EQ(backend.Find(kFirstHelp)->shown_count, 1);
+}
+
+TEST_F(HelpWindow, SecondWindowAfterReactivationIsInFrontAndEachHidesOnItsOwnClock) {
+  MemoryBackend backend;
+  constexpr std::uint32_t kFirstMs = 1050;
+  constexpr std::uint32_t kClickMs = 2050;
+  constexpr std::uint32_t kSecondMs = 3050;
+  backend.At(kFirstMs, Action::kKeyDown, vk::kF1);
+  backend.At(kClickMs, Action::kFocusWindow, 0, kMain);
+  backend.At(kSecondMs, Action::kKeyDown, vk::kF1);
+  constexpr std::uint32_t kEndMs = 10000;
+  backend.SetEndOfTime(kEndMs);
+  std::map<std::uint32_t, std::vector<WindowHandle>> stacking;
+  std::map<std::uint32_t, WindowHandle> focus;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) {
+    stacking[now_ms] = backend.Stacking();
+    focus[now_ms] = backend.Focus();
+  });
+  const ProgramResult result = Run(backend);
+
+  ASSERT_EQ(HelpWindows(backend), (std::vector<WindowHandle>{kFirstHelp, kSecondHelp}));
+  EXPECT_EQ(backend.Find(kSecondHelp)->bounds, backend.Find(kFirstHelp)->bounds);
+  for (const auto& [t, order] : stacking) {
+    const bool first = std::count(order.begin(), order.end(), kFirstHelp) != 0;
+    const bool second = std::count(order.begin(), order.end(), kSecondHelp) != 0;
+    EXPECT_EQ(first, t > kFirstMs && t < kFirstMs + kHelpShownMs) << "at " << t;
+    EXPECT_EQ(second, t > kSecondMs && t < kSecondMs + kHelpShownMs) << "at " << t;
+    if (second) {
+      EXPECT_EQ(order.back(), kSecondHelp) << "at " << t;
+    }
+  }
+  EXPECT_EQ(focus[kClickMs + 50], kMain);
+  EXPECT_EQ(focus[kSecondMs + 50], kSecondHelp);
+  // The first one hides while the second is active: activation stays there.
+  EXPECT_EQ(focus[kFirstMs + kHelpShownMs + 50], kSecondHelp);
+  EXPECT_EQ(focus[kSecondMs + kHelpShownMs + 50], kMain);
+  EXPECT_EQ(result.end, ProgramEnd::kSessionEnded);
+}
+
+TEST_F(HelpWindow, CloseRequestHidesItForGoodAndTheProgramGoesOn) {
+  MemoryBackend backend;
+  constexpr std::uint32_t kCloseMs = 2050;
+  backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
+  backend.At(kCloseMs, Action::kCloseWindow, 0, kFirstHelp);
+  // Its clock fires again at 6050 and 11050 on the hidden window.
+  constexpr std::uint32_t kEndMs = 12000;
+  backend.SetEndOfTime(kEndMs);
+  std::map<std::uint32_t, WindowHandle> focus;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) { focus[now_ms] = backend.Focus(); });
+  const ProgramResult result = Run(backend);
+
+  EXPECT_EQ(result.end, ProgramEnd::kSessionEnded);
+  EXPECT_EQ(focus[kCloseMs + 50], kMain);
+  EXPECT_EQ(focus.rbegin()->first, kEndMs - kFrameIntervalMs);
+  EXPECT_EQ(backend.Find(kFirstHelp)->shown_count, 1);
+  const auto& hides = backend.HideCalls();
+  EXPECT_EQ(std::count(hides.begin(), hides.end(), std::vector<WindowHandle>{kFirstHelp}), 1);
+}
+
+TEST_F(HelpWindow, AHiddenWindowIsNeverShownAgainTheNextF1MakesANewOne) {
+  MemoryBackend backend;
+  backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
+  constexpr std::uint32_t kAgainMs = kF1Ms + kHelpShownMs + 1000;
+  backend.At(kAgainMs, Action::kKeyDown, vk::kF1);
+  backend.SetEndOfTime(kAgainMs + 1000);
+  WindowHandle newest = kNoWindow;
+  OnEachFrame(backend, [&](std::uint32_t) {
+    if (Interaction != nullptr) newest = Interaction->Handle();
+  });
+  Run(backend);
+  EXPECT_EQ(HelpWindows(backend), (std::vector<WindowHandle>{kFirstHelp, kSecondHelp}));
+  EXPECT_EQ(newest, kSecondHelp) << "Interaction refers to the newest";
+  EXPECT_EQ(backend.Find(kFirstHelp)->shown_count, 1);
+  EXPECT_EQ(backend.Find(kSecondHelp)->shown_count, 1);
+}
+
+}  // namespace
+}  // namespace abc::shell::test
