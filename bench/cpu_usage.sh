@@ -67,7 +67,7 @@ help_seen=no
 if find_window "$HELP_SECONDS" --name "$HELP_TITLE" >/dev/null; then help_seen=yes; fi
 # The rest of the measured time, counted from its start.
 sleep "$(awk -v start="$t_start" -v now="$(now_ns)" -v total="$SECONDS_MEASURED" \
-  'BEGIN { left = total - (now - start) / 1e9; print left > 0 ? left : 0 }')"
+  'BEGIN { left = total - (now - start) / 1e9; print (left > 0 ? left : 0) }')"
 
 abc_end=$(process_ticks "$ABC_PID")
 xvfb_end=$(process_ticks "$DESKTOP_XVFB_PID")
