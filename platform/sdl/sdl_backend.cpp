@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -154,9 +155,9 @@ const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
   return nullptr;
 }
 
-// The largest pause of one poll while the timeout is "no limit": poll takes
-// an int, and waiting in slices of this length still sleeps all the time.
-constexpr int kLongestPollMs = 60 * 60 * 1000;
+// The largest pause of one poll while the timeout is "no limit"; waiting in
+// slices of this length still sleeps all the time.
+constexpr std::chrono::hours kLongestPoll{1};
 // How often the focus is looked at while waiting (see KeepFocus).
 constexpr std::uint32_t kFocusCheckEveryMs = 250;
 
@@ -179,7 +180,7 @@ class SdlBackend final : public Backend {
 
   bool Open(std::string& error);
 
-  std::uint32_t NowMs() override { return SDL_GetTicks(); }
+  std::uint32_t NowMs() override { return static_cast<std::uint32_t>(MsSinceOrigin()); }
   bool WaitEvent(Event& event, std::int32_t timeout_ms) override;
   Size ScreenSize() override;
   const PixelFormat& DesktopFormat() override { return *desktop_format_; }
@@ -205,7 +206,9 @@ class SdlBackend final : public Backend {
   bool TakeSessionEnd();
   void PumpIntoQueue();
   void Translate(const SDL_Event& sdl_event);
-  void SleepUntilInput(int wait_ms);
+  // Whole milliseconds since the backend was made, on the monotonic clock.
+  std::uint64_t MsSinceOrigin() const;
+  void SleepUntilInput(std::chrono::nanoseconds longest);
   void InstallSignalHandlers();
   void RestoreSignalHandlers();
   void ApplyPointer(const WindowRecord& record);
@@ -219,6 +222,7 @@ class SdlBackend final : public Backend {
 
   bool sdl_started_ = false;
   bool signals_installed_ = false;
+  const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   Display* display_ = nullptr;
   // A desktop in a format the program cannot draw in still opens: the
   // drawing surface reports it (kCheckInterface) and the program says so.
@@ -340,8 +344,23 @@ WindowRecord* SdlBackend::Find(WindowHandle window) {
   return it == windows_.end() ? nullptr : &it->second;
 }
 
+std::uint64_t SdlBackend::MsSinceOrigin() const {
+  // Truncated: the clock reads n from the moment n whole milliseconds have
+  // passed until the next one has.
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - clock_origin_)
+                                        .count());
+}
+
 bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
-  const std::uint32_t start_ms = NowMs();
+  // The wait ends at the very moment the millisecond clock reaches start +
+  // timeout, not timeout milliseconds after the call: a call made late in a
+  // millisecond would otherwise sleep into the next one, and the frame clock,
+  // which asks to be woken at its next 100 ms mark, would tick a millisecond
+  // late every few frames.
+  const std::chrono::steady_clock::time_point deadline =
+      clock_origin_ + std::chrono::milliseconds(
+                          MsSinceOrigin() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
   for (;;) {
     if (TakeSessionEnd()) {
       event = Event{};
@@ -354,17 +373,17 @@ bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
       queue_.pop_front();
       return true;
     }
-    int wait_ms = kLongestPollMs;
+    std::chrono::nanoseconds longest = kLongestPoll;
     if (timeout_ms >= 0) {
-      const std::uint32_t elapsed_ms = NowMs() - start_ms;
-      if (elapsed_ms >= static_cast<std::uint32_t>(timeout_ms)) return false;
-      wait_ms = static_cast<int>(static_cast<std::uint32_t>(timeout_ms) - elapsed_ms);
+      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+      if (now >= deadline) return false;
+      longest = deadline - now;
     }
-    SleepUntilInput(wait_ms);
+    SleepUntilInput(longest);
   }
 }
 
-void SdlBackend::SleepUntilInput(int wait_ms) {
+void SdlBackend::SleepUntilInput(std::chrono::nanoseconds longest) {
   // Requests still in Xlib's buffer may be what the server's answer waits for.
   XFlush(display_);
   if (XEventsQueued(display_, QueuedAlready) > 0) return;
@@ -373,9 +392,14 @@ void SdlBackend::SleepUntilInput(int wait_ms) {
   fds[0].events = POLLIN;
   fds[1].fd = g_wake_pipe[0];
   fds[1].events = POLLIN;
-  // An interrupted poll (EINTR) simply returns to the caller's loop, which
+  // ppoll takes the pause to the nanosecond and never returns early on a
+  // time-out; both it and the clock above count on the monotonic clock.
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(longest);
+  const timespec pause{static_cast<time_t>(seconds.count()),
+                       static_cast<long>((longest - seconds).count())};
+  // An interrupted wait (EINTR) simply returns to the caller's loop, which
   // looks at the session flag before waiting again.
-  poll(fds.data(), fds.size(), wait_ms);
+  ppoll(fds.data(), fds.size(), &pause, nullptr);
 }
 
 void SdlBackend::PumpIntoQueue() {
