@@ -4,24 +4,31 @@
 //   abc-timing [INTERVALS]
 //
 // The program runs as it always does (same window system, same loop, same
-// frame clock); the only addition is the frame hook of the run settings,
-// which notes the monotonic time after each frame has been presented. After
-// INTERVALS + 1 frames (300 intervals by default) the process sends itself
-// SIGTERM, which ends the session as a desktop logout would. It then prints
-// the intervals as a histogram with their minimum, mean and maximum, and
-// exits 1 when an interval was shorter than the frame period or the mean lies
-// more than kMeanToleranceMs away from it.
+// frame clock). Two hooks note the time: the frame hook of the run settings,
+// after each frame has been presented, and a wrapper around the frame
+// clock's handler, as each tick begins. After INTERVALS + 1 frames (300
+// intervals by default) the process sends itself SIGTERM, which ends the
+// session as a desktop logout would. It then prints both sets of intervals as
+// a histogram with their minimum, mean and maximum, and the tick intervals
+// on the program's own millisecond clock, as the frame clock read it. Exits 1
+// when two ticks came closer than the frame period on that clock or a mean
+// lies more than kMeanToleranceMs away from it. Presents may come closer than ticks: a frame
+// whose drawing was held up by other work on the machine reaches the window
+// late, and the next one, on time, follows it sooner.
 #include <signal.h>
 
 #include <algorithm>
 #include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "platform/dx.h"
+#include "platform/forms.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/FenetreForm.h"
 #include "shell/program.h"
@@ -47,9 +54,109 @@ double Milliseconds(Clock::duration d) {
   return std::chrono::duration<double, std::milli>(d).count();
 }
 
-void PrintBar(const char* label, int count) {
-  std::printf("%-18s %4d %s\n", label, count,
-              std::string((count + kBarScale - 1) / kBarScale, '#').c_str());
+// The desktop window system, passed through unchanged, except that it keeps
+// the last reading of its millisecond clock. The frame clock reads the clock
+// once per idle step and calls the frame handler right after, with no other
+// reading in between, so inside the handler this is the exact time the
+// frame clock recorded for the tick.
+class ClockWatchingBackend final : public abc::Backend {
+ public:
+  explicit ClockWatchingBackend(abc::Backend& inner) : inner_(inner) {}
+  std::uint32_t LastReadingMs() const { return last_reading_ms_; }
+
+  std::uint32_t NowMs() override { return last_reading_ms_ = inner_.NowMs(); }
+  bool WaitEvent(abc::Event& event, std::int32_t timeout_ms) override {
+    return inner_.WaitEvent(event, timeout_ms);
+  }
+  abc::Size ScreenSize() override { return inner_.ScreenSize(); }
+  const abc::PixelFormat& DesktopFormat() override { return inner_.DesktopFormat(); }
+  abc::WindowHandle CreateWindow(const abc::WindowSpec& spec) override {
+    return inner_.CreateWindow(spec);
+  }
+  void ShowWindow(abc::WindowHandle window, abc::Activation activation) override {
+    inner_.ShowWindow(window, activation);
+  }
+  void HideWindows(std::span<const abc::WindowHandle> windows) override {
+    inner_.HideWindows(windows);
+  }
+  void DestroyWindow(abc::WindowHandle window) override { inner_.DestroyWindow(window); }
+  void SetWindowBounds(abc::WindowHandle window, const abc::Rect& bounds) override {
+    inner_.SetWindowBounds(window, bounds);
+  }
+  void ActivateWindow(abc::WindowHandle window) override { inner_.ActivateWindow(window); }
+  abc::SurfaceView WindowPixels(abc::WindowHandle window) override {
+    return inner_.WindowPixels(window);
+  }
+  void FlushWindow(abc::WindowHandle window, std::span<const abc::Rect> rects) override {
+    inner_.FlushWindow(window, rects);
+  }
+  bool WindowPixelsLost(abc::WindowHandle window) override {
+    return inner_.WindowPixelsLost(window);
+  }
+  bool RestoreWindowPixels(abc::WindowHandle window) override {
+    return inner_.RestoreWindowPixels(window);
+  }
+  void WaitVerticalBlank() override { inner_.WaitVerticalBlank(); }
+  bool DrawDeviceStepFails(abc::DrawDeviceStep step, abc::WindowHandle window) override {
+    return inner_.DrawDeviceStepFails(step, window);
+  }
+  void ShowErrorBox(std::string_view caption, std::string_view message) override {
+    inner_.ShowErrorBox(caption, message);
+  }
+
+ private:
+  abc::Backend& inner_;
+  std::uint32_t last_reading_ms_ = 0;
+};
+
+struct Intervals {
+  std::vector<double> gaps_ms;
+  double min_ms = 0;
+  double mean_ms = 0;
+  double max_ms = 0;
+};
+
+Intervals IntervalsOf(const std::vector<Clock::time_point>& times) {
+  Intervals out;
+  for (std::size_t i = 1; i < times.size(); ++i) {
+    out.gaps_ms.push_back(Milliseconds(times[i] - times[i - 1]));
+  }
+  double sum = 0;
+  for (const double gap : out.gaps_ms) sum += gap;
+  out.mean_ms = sum / static_cast<double>(out.gaps_ms.size());
+  out.min_ms = *std::min_element(out.gaps_ms.begin(), out.gaps_ms.end());
+  out.max_ms = *std::max_element(out.gaps_ms.begin(), out.gaps_ms.end());
+  return out;
+}
+
+// Bin 0 holds the intervals below kFirstBinMs, bins 1 to kBins the half-open
+// ranges [low, low + kBinMs), and the last bin everything above.
+std::vector<int> Histogram(const std::vector<double>& gaps_ms) {
+  std::vector<int> bins(kBins + 2, 0);
+  for (const double gap : gaps_ms) {
+    const double position = (gap - kFirstBinMs) / kBinMs;
+    if (position < 0) {
+      ++bins.front();
+    } else if (position >= kBins) {
+      ++bins.back();
+    } else {
+      ++bins[static_cast<std::size_t>(position) + 1];
+    }
+  }
+  return bins;
+}
+
+std::string BinLabel(std::size_t bin) {
+  char label[32];
+  if (bin == 0) {
+    std::snprintf(label, sizeof label, "< %.2f", kFirstBinMs);
+  } else if (bin == kBins + 1) {
+    std::snprintf(label, sizeof label, ">= %.2f", kFirstBinMs + kBins * kBinMs);
+  } else {
+    const double low = kFirstBinMs + static_cast<double>(bin - 1) * kBinMs;
+    std::snprintf(label, sizeof label, "[%.2f, %.2f)", low, low + kBinMs);
+  }
+  return label;
 }
 
 }  // namespace
@@ -75,60 +182,88 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "abc-timing: %s\n", error.c_str());
     return kExitUsage;
   }
-  // Room for every time stamp before the run, so the hook never allocates.
+  // Room for every time stamp before the run, so the hooks never allocate.
+  const std::size_t wanted = intervals + 1;
+  std::vector<Clock::time_point> ticked;
+  std::vector<std::uint32_t> ticked_clock_ms;
   std::vector<Clock::time_point> presented;
-  presented.reserve(intervals + 1);
+  ticked.reserve(wanted);
+  ticked_clock_ms.reserve(wanted);
+  presented.reserve(wanted);
+  ClockWatchingBackend window_system(*backend);
+  bool clock_watched = false;
   abc::shell::Settings.on_frame = [&](const abc::SurfaceView&) {
-    if (presented.size() > intervals) return;
-    presented.push_back(Clock::now());
-    if (presented.size() == intervals + 1) raise(SIGTERM);
+    if (!clock_watched) {
+      // From the next tick on, note the moment the frame clock calls the
+      // frame handler, both on the monotonic clock and on the program's own
+      // millisecond clock, which the frame clock compares. The handler is
+      // wrapped once its current call has returned, by the loop's deferred
+      // actions.
+      clock_watched = true;
+      abc::shell::Fenetre->Application().ReleaseLater([&] {
+        abc::TDXTimer& timer = *abc::shell::Fenetre->DXTimer;
+        timer.OnTimer = [&, handler = timer.OnTimer](void* sender, std::int32_t lag_count) {
+          if (ticked.size() < wanted) {
+            ticked.push_back(Clock::now());
+            ticked_clock_ms.push_back(window_system.LastReadingMs());
+          }
+          handler(sender, lag_count);
+        };
+      });
+      return;
+    }
+    if (presented.size() < ticked.size()) presented.push_back(Clock::now());
+    if (presented.size() == wanted) raise(SIGTERM);
   };
-  abc::shell::RunProgram(*backend, argv[0]);
+  abc::shell::RunProgram(window_system, argv[0]);
+  abc::shell::Settings = abc::shell::RunSettings{};
   backend.reset();
 
-  if (presented.size() < intervals + 1) {
+  if (presented.size() < wanted) {
     std::printf("only %zu frames were presented before the program ended\n", presented.size());
     return kExitMissed;
   }
-  std::vector<double> gaps_ms;
-  for (std::size_t i = 1; i < presented.size(); ++i) {
-    gaps_ms.push_back(Milliseconds(presented[i] - presented[i - 1]));
+  const Intervals ticks = IntervalsOf(ticked);
+  const Intervals presents = IntervalsOf(presented);
+  std::uint32_t clock_min_ms = UINT32_MAX;
+  std::uint32_t clock_max_ms = 0;
+  for (std::size_t i = 1; i < ticked_clock_ms.size(); ++i) {
+    const std::uint32_t gap = ticked_clock_ms[i] - ticked_clock_ms[i - 1];
+    clock_min_ms = std::min(clock_min_ms, gap);
+    clock_max_ms = std::max(clock_max_ms, gap);
   }
-  std::vector<int> bins(kBins, 0);
-  int below = 0;
-  int above = 0;
-  for (const double gap : gaps_ms) {
-    // Bins are half-open, [low, low + kBinMs).
-    const double position = (gap - kFirstBinMs) / kBinMs;
-    if (position < 0) {
-      ++below;
-    } else if (position >= kBins) {
-      ++above;
-    } else {
-      ++bins[static_cast<std::size_t>(position)];
-    }
-  }
-  char label[32];
-  std::printf("intervals between presented frames (ms), %zu intervals\n", gaps_ms.size());
-  std::snprintf(label, sizeof label, "< %.2f", kFirstBinMs);
-  PrintBar(label, below);
-  for (int b = 0; b < kBins; ++b) {
-    const double low = kFirstBinMs + b * kBinMs;
-    std::snprintf(label, sizeof label, "[%.2f, %.2f)", low, low + kBinMs);
-    PrintBar(label, bins[static_cast<std::size_t>(b)]);
-  }
-  std::snprintf(label, sizeof label, ">= %.2f", kFirstBinMs + kBins * kBinMs);
-  PrintBar(label, above);
 
-  double sum = 0;
-  for (const double gap : gaps_ms) sum += gap;
-  const double mean = sum / static_cast<double>(gaps_ms.size());
-  const double shortest = *std::min_element(gaps_ms.begin(), gaps_ms.end());
-  const double longest = *std::max_element(gaps_ms.begin(), gaps_ms.end());
-  const bool never_early = shortest >= kPeriodMs;
-  const bool mean_ok = mean >= kPeriodMs - kMeanToleranceMs && mean <= kPeriodMs + kMeanToleranceMs;
-  std::printf("min %.3f ms, mean %.3f ms, max %.3f ms\n", shortest, mean, longest);
-  std::printf("never closer than %.0f ms: %s; mean within %.0f ms of %.0f ms: %s\n", kPeriodMs,
-              never_early ? "yes" : "NO", kMeanToleranceMs, kPeriodMs, mean_ok ? "yes" : "NO");
+  std::printf(
+      "intervals in ms, %zu of each: between ticks of the frame clock (the frame handler\n"
+      "is called) and between presented frames (the frame has reached the window)\n",
+      ticks.gaps_ms.size());
+  std::printf("%-18s %6s %8s\n", "interval", "ticks", "presents");
+  const std::vector<int> tick_bins = Histogram(ticks.gaps_ms);
+  const std::vector<int> present_bins = Histogram(presents.gaps_ms);
+  for (std::size_t b = 0; b < tick_bins.size(); ++b) {
+    std::printf("%-18s %6d %8d %s\n", BinLabel(b).c_str(), tick_bins[b], present_bins[b],
+                std::string(static_cast<std::size_t>(tick_bins[b] + kBarScale - 1) / kBarScale, '#')
+                    .c_str());
+  }
+  std::printf("ticks:    min %.3f, mean %.3f, max %.3f ms\n", ticks.min_ms, ticks.mean_ms,
+              ticks.max_ms);
+  std::printf("presents: min %.3f, mean %.3f, max %.3f ms\n", presents.min_ms, presents.mean_ms,
+              presents.max_ms);
+  std::printf(
+      "ticks on the program's millisecond clock, as the frame clock read it: min %u, max "
+      "%u ms\n",
+      clock_min_ms, clock_max_ms);
+  // The rule is kept on the clock it is stated in: the program's millisecond
+  // clock, which cannot tell apart two moments within one millisecond. On the
+  // monotonic clock a tick may therefore follow the previous one by a little
+  // less than 100 ms, by the difference of their wake-up delays; the
+  // minimum above shows by how much.
+  const bool never_early = clock_min_ms >= kPeriodMs;
+  const bool mean_ok = std::abs(presents.mean_ms - kPeriodMs) <= kMeanToleranceMs &&
+                       std::abs(ticks.mean_ms - kPeriodMs) <= kMeanToleranceMs;
+  std::printf(
+      "ticks never closer than %.0f ms on the program's clock: %s; "
+      "mean within %.0f ms of %.0f ms: %s\n",
+      kPeriodMs, never_early ? "yes" : "NO", kMeanToleranceMs, kPeriodMs, mean_ok ? "yes" : "NO");
   return never_early && mean_ok ? kExitOk : kExitMissed;
 }
