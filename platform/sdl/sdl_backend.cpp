@@ -158,6 +158,9 @@ const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
 // The largest pause of one poll while the timeout is "no limit"; waiting in
 // slices of this length still sleeps all the time.
 constexpr std::chrono::hours kLongestPoll{1};
+// Rectangles pushed to the screen in one call; the drawing surface sends at
+// most 16 a frame (its part of the window cut around the controls above it).
+constexpr std::size_t kFlushBatch = 16;
 // How often the focus is looked at while waiting (see KeepFocus).
 constexpr std::uint32_t kFocusCheckEveryMs = 250;
 
@@ -702,15 +705,21 @@ void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
   int height = 0;
   SDL_GetWindowSize(record->sdl, &width, &height);
   const Rect client = Rect::FromSize(0, 0, width, height);
-  std::vector<SDL_Rect> sdl_rects;
-  sdl_rects.reserve(rects.size());
+  // Every frame comes through here, so the rectangles are gathered on the
+  // stack, a batch at a time, rather than in a new vector each time.
+  std::array<SDL_Rect, kFlushBatch> batch{};
+  int count = 0;
   for (const Rect& rect : rects) {
     const Rect clipped = rect.Intersect(client);
     if (clipped.Empty()) continue;
-    sdl_rects.push_back(SDL_Rect{clipped.left, clipped.top, clipped.Width(), clipped.Height()});
+    batch[static_cast<std::size_t>(count++)] =
+        SDL_Rect{clipped.left, clipped.top, clipped.Width(), clipped.Height()};
+    if (count == static_cast<int>(batch.size())) {
+      SDL_UpdateWindowSurfaceRects(record->sdl, batch.data(), count);
+      count = 0;
+    }
   }
-  if (sdl_rects.empty()) return;
-  SDL_UpdateWindowSurfaceRects(record->sdl, sdl_rects.data(), static_cast<int>(sdl_rects.size()));
+  if (count > 0) SDL_UpdateWindowSurfaceRects(record->sdl, batch.data(), count);
 }
 
 bool SdlBackend::WindowPixelsLost(WindowHandle window) {
