@@ -10,6 +10,7 @@
 // growth: a single small allocation a frame, never freed, would add at least
 // 32 bytes a frame, some 3 MB over the run. Exits 1 when the last sample lies
 // more than kToleranceKb above the first.
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
@@ -54,6 +55,7 @@ long StatusKb(const char* field) {
 struct Sample {
   std::uint64_t frame = 0;
   long rss_kb = 0;
+  long peak_kb = 0;
 };
 
 }  // namespace
@@ -92,7 +94,7 @@ int main(int argc, char** argv) {
   abc::shell::Settings.on_frame = [&](const abc::SurfaceView&) {
     ++drawn;
     if (next_sample < sample_frames.size() && drawn == sample_frames[next_sample]) {
-      samples.push_back(Sample{drawn, StatusKb("VmRSS")});
+      samples.push_back(Sample{drawn, StatusKb("VmRSS"), StatusKb("VmHWM")});
       ++next_sample;
     }
     if (drawn == frames) backend.SetEndOfTime(backend.NowMs());
@@ -110,12 +112,15 @@ int main(int argc, char** argv) {
     return kExitGrowth;
   }
   const long growth_kb = samples.back().rss_kb - samples.front().rss_kb;
+  // The kernel keeps the high-water mark lazily; no sample can lie above it.
+  long peak_kb = 0;
+  for (const Sample& s : samples) peak_kb = std::max({peak_kb, s.peak_kb, s.rss_kb});
   std::printf(
       "frames %llu, VmRSS at frame %llu: %ld kB, at frame %llu: %ld kB, growth %ld kB, "
       "peak (VmHWM) %ld kB: %s\n",
       static_cast<unsigned long long>(drawn),
       static_cast<unsigned long long>(samples.front().frame), samples.front().rss_kb,
       static_cast<unsigned long long>(samples.back().frame), samples.back().rss_kb, growth_kb,
-      StatusKb("VmHWM"), growth_kb <= kToleranceKb ? "flat" : "GROWS");
+      peak_kb, growth_kb <= kToleranceKb ? "flat" : "GROWS");
   return growth_kb <= kToleranceKb ? kExitOk : kExitGrowth;
 }
