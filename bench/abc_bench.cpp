@@ -179,8 +179,15 @@ class FloorTableReporter : public benchmark::ConsoleReporter {
   void ReportRuns(const std::vector<Run>& runs) override {
     ConsoleReporter::ReportRuns(runs);
     for (const Run& run : runs) {
-      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-      times_ns_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+      if (run.error_occurred) continue;
+      // With --benchmark_repetitions the median of the repetitions stands for
+      // the benchmark; a single run stands for itself.
+      const std::string name = run.run_name.str();
+      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+        median_ns_[name] = run.GetAdjustedCPUTime();
+      } else if (run.run_type == Run::RT_Iteration) {
+        times_ns_[name] = run.GetAdjustedCPUTime();
+      }
     }
   }
   // Times are CPU time per iteration in ns (every run here reports in ns):
@@ -191,17 +198,26 @@ class FloorTableReporter : public benchmark::ConsoleReporter {
                 "frame_cpu_ns", "floor_cpu_ns", "ratio", kFloorGoal);
     for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
       const std::string name(format->name);
-      const auto frame = times_ns_.find("BM_Frame/" + name);
-      const auto floor = times_ns_.find("BM_Floor/" + name);
-      if (frame == times_ns_.end() || floor == times_ns_.end()) continue;
-      const double ratio = frame->second / floor->second;
-      std::printf("%-10s %14.0f %14.0f %8.2f  %s\n", name.c_str(), frame->second, floor->second,
-                  ratio, ratio <= kFloorGoal ? "ok" : "OVER");
+      const double frame = Time("BM_Frame/" + name);
+      const double floor = Time("BM_Floor/" + name);
+      if (frame <= 0 || floor <= 0) continue;
+      const double ratio = frame / floor;
+      std::printf("%-10s %14.0f %14.0f %8.2f  %s\n", name.c_str(), frame, floor, ratio,
+                  ratio <= kFloorGoal ? "ok" : "OVER");
     }
   }
 
  private:
+  double Time(const std::string& name) const {
+    if (const auto median = median_ns_.find(name); median != median_ns_.end()) {
+      return median->second;
+    }
+    const auto single = times_ns_.find(name);
+    return single == times_ns_.end() ? 0 : single->second;
+  }
+
   std::map<std::string, double> times_ns_;
+  std::map<std::string, double> median_ns_;
 };
 
 void RegisterAll() {
