@@ -10,7 +10,8 @@
 # SECONDS (10 by default): F1 is pressed once, 1 s in, so the help window
 # opens and closes during the measurement, and the hint comes and goes (2 s
 # to 7 s after start-up). CPU time is read from /proc/PID/stat (user +
-# system, all threads) at both ends of the measurement, for abc and for
+# system, all threads) and from the scheduler (nanoseconds, all threads)
+# at both ends of the measurement, for abc and for
 # Xvfb, which does the drawing work of every frame abc sends it. Peak
 # resident memory is abc's VmHWM from /proc/PID/status at the end.
 #
@@ -56,9 +57,15 @@ if ! wait_until "$START_SECONDS" is_active "$MAIN"; then
 fi
 
 # Wall time in nanoseconds and CPU ticks of both processes, read together.
+# The ticks (usually 10 ms each) come from /proc/PID/stat; beside them the
+# scheduler's own count of nanoseconds on a CPU, summed over the process's
+# threads (/proc/PID/task/*/schedstat), gives the finer figure.
 now_ns() { date +%s%N; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum }'; }
 abc_start=$(process_ticks "$ABC_PID")
 xvfb_start=$(process_ticks "$DESKTOP_XVFB_PID")
+abc_start_ns=$(cpu_ns "$ABC_PID")
+xvfb_start_ns=$(cpu_ns "$DESKTOP_XVFB_PID")
 t_start=$(now_ns)
 
 sleep "$F1_AFTER_SECONDS"
@@ -71,6 +78,8 @@ sleep "$(awk -v start="$t_start" -v now="$(now_ns)" -v total="$SECONDS_MEASURED"
 
 abc_end=$(process_ticks "$ABC_PID")
 xvfb_end=$(process_ticks "$DESKTOP_XVFB_PID")
+abc_end_ns=$(cpu_ns "$ABC_PID")
+xvfb_end_ns=$(cpu_ns "$DESKTOP_XVFB_PID")
 t_end=$(now_ns)
 peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$ABC_PID/status")
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ABC_PID/status")
@@ -80,6 +89,7 @@ kill -TERM "$ABC_PID"
 wait "$ABC_PID" 2>/dev/null
 
 awk -v abc=$((abc_end - abc_start)) -v xvfb=$((xvfb_end - xvfb_start)) \
+  -v abc_ns=$((abc_end_ns - abc_start_ns)) -v xvfb_ns=$((xvfb_end_ns - xvfb_start_ns)) \
   -v ns=$((t_end - t_start)) -v hz="$TICKS_PER_SECOND" -v peak="$peak_kb" -v rss="$rss_kb" \
   -v goal="$CPU_GOAL_PERCENT" -v peak_goal="$PEAK_GOAL_KB" -v threads="$threads" \
   -v help="$help_seen" 'BEGIN {
@@ -87,11 +97,13 @@ awk -v abc=$((abc_end - abc_start)) -v xvfb=$((xvfb_end - xvfb_start)) \
     abc_pct = 100 * abc / hz / seconds
     xvfb_pct = 100 * xvfb / hz / seconds
     printf "measured %.2f s (clock ticks of %.0f ms); help window made: %s\n", seconds, 1000 / hz, help
-    printf "abc:  %d ticks = %.2f %% of one core (goal < %.1f %%)\n", abc, abc_pct, goal
-    printf "Xvfb: %d ticks = %.2f %% of one core\n", xvfb, xvfb_pct
+    abc_fine = 100 * abc_ns / ns
+    xvfb_fine = 100 * xvfb_ns / ns
+    printf "abc:  %d ticks = %.2f %% of one core; scheduler: %.3f %% (goal < %.1f %%)\n", abc, abc_pct, abc_fine, goal
+    printf "Xvfb: %d ticks = %.2f %% of one core; scheduler: %.3f %%\n", xvfb, xvfb_pct, xvfb_fine
     printf "abc memory: peak (VmHWM) %.1f MB, resident at the end %.1f MB, %d threads (goal: peak < %.0f MB)\n",
       peak / 1024, rss / 1024, threads, peak_goal / 1024
-    ok = abc_pct < goal && peak < peak_goal
+    ok = abc_pct < goal && abc_fine < goal && peak < peak_goal
     printf "%s\n", ok ? "goals met" : "GOAL MISSED"
     exit ok ? 0 : 1
   }'
