@@ -14,7 +14,9 @@ build() {  # build DIR [cmake options...]
 
 echo "== unit tests"
 build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir "$root/build" -j "$jobs" --output-on-failure
+# The long run (a million frames) goes alone, with a longer time limit.
+ctest --test-dir "$root/build" -j "$jobs" --output-on-failure -E '^LongRun\.'
+ctest --test-dir "$root/build" --output-on-failure -R '^LongRun\.' --timeout 3600
 
 echo "== frame exporter"
 bash "$root/tests/exporter_test.sh" "$root/build"
@@ -35,4 +37,12 @@ if [[ -f "$root/tests/desktop/abc_desktop.sh" ]]; then
   echo "== desktop session with sanitizers"
   bash "$root/tests/desktop/abc_desktop.sh" "$root/build-asan" 24
 fi
+
+echo "== faults on the desktop"
+bash "$root/tests/desktop/faults.sh" "$root/build"
+bash "$root/tests/desktop/faults.sh" "$root/build-asan" 24
+
+echo "== fuzzing"
+CC=clang CXX=clang++ build "$root/build-fuzz" -DABC_FUZZ=ON -DABC_BENCH=OFF -DABC_TESTS=OFF
+bash "$root/tests/fuzz/run_fuzzers.sh" "$root/build-fuzz" 20
 echo "== all tests passed"
