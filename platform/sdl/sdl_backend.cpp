@@ -264,6 +264,11 @@ bool SdlBackend::Open(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // Where the server offers a DirectColor visual, SDL prefers it and fills
+  // its colour table with a ramp of its own; on a 16-bit screen that ramp
+  // maps each 5-bit channel to the wrong level (black shows as a dark
+  // purple). A TrueColor visual shows the window's pixels as they are.
+  SDL_setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open the display: no X server at DISPLAY=") + display_name +
             " (is a desktop session running?)";
@@ -509,6 +514,17 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
   record.sdl = sdl;
   record.xwindow = info.info.x11.window;
   record.spec = spec;
+  // SDL gives each window a colour table of its own. On the screen's own
+  // visual that table changes nothing that is shown, but screenshot tools
+  // (xwd -root and the like) then merge the tables and, on a 16-bit screen,
+  // lose the red of our windows; with the screen's table they read the
+  // pixels as they are.
+  XWindowAttributes attributes{};
+  const int screen = DefaultScreen(display_);
+  if (XGetWindowAttributes(display_, record.xwindow, &attributes) != 0 &&
+      attributes.visual == DefaultVisual(display_, screen)) {
+    XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
+  }
 
   if (!spec.class_name.empty()) {
     std::string name = spec.class_name;
