@@ -45,7 +45,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$HERE/lsan.supp:print_suppressi
 
 # Limits: generous for a loaded machine; the waits end as soon as the
 # condition holds.
-START_SECONDS=10
+START_SECONDS=20
 EVENT_SECONDS=5
 # A signal or a close request must end the program within this.
 PROMPT_SECONDS=3
@@ -115,6 +115,11 @@ LABEL_FRAME=50
 
 EXIT_STARTUP_ERROR=1
 
+# When the shots of the seeded run began and ended (set by take_shot).
+SHOT_END_early=0
+SHOT_START_hint=0 SHOT_END_hint=0
+SHOT_END_late=0
+
 PASSED=0
 FAILED=0
 SKIPPED=0
@@ -154,6 +159,7 @@ sleep_until_ms() {
 # Starts abc with the given environment settings (NAME=VALUE...); sets
 # ABC_PID, LOG and LAUNCH_MS.
 start_abc() {
+  stop_abc
   LOG=$(desktop_tmp)/abc-$RANDOM.log
   LAUNCH_MS=$(now_ms)
   env "$@" "$ABC" >"$LOG" 2>&1 &
@@ -174,7 +180,11 @@ faketime_library() {
 
 # Starts abc with the clock of the day frozen, so that it draws with
 # FAKE_SEED. The sanitizers' run-time wants to come first among the loaded
-# libraries; libfaketime has to come first here, which is harmless.
+# libraries; libfaketime has to come first here, which is harmless. The leak
+# check at exit stops the program's threads in a way that libfaketime's
+# wrapped thread calls break now and then (glibc then aborts on a futex
+# error), so it is left to the runs without libfaketime; escape_run covers
+# the same ending with it.
 start_abc_seeded() {
   local library
   library=$(faketime_library) || {
@@ -182,10 +192,20 @@ start_abc_seeded() {
     return 1
   }
   start_abc LD_PRELOAD="$library" FAKETIME="$FAKE_DAY_TIME" FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
-    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0"
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
 }
 
 exited() { ! kill -0 "$1" 2>/dev/null; }
+
+# Ends an abc that a run left behind after a failed check, so that the next
+# run finds only its own windows.
+stop_abc() {
+  if [[ -n ${ABC_PID:-} ]] && ! exited "$ABC_PID"; then
+    kill -TERM "$ABC_PID" 2>/dev/null
+    wait "$ABC_PID" 2>/dev/null
+  fi
+  return 0
+}
 running() { kill -0 "$ABC_PID" 2>/dev/null; }
 
 # ends_with SECONDS CODE: abc ends in time with CODE.
@@ -197,8 +217,11 @@ ends_with() {
   fi
   wait "$ABC_PID"
   code=$?
-  [[ $code == "$2" ]] || NOTE="exit code $code"
-  [[ $code == "$2" ]]
+  [[ $code == "$2" ]] && return 0
+  NOTE="exit code $code"
+  printf '     its output:\n' >&2
+  sed 's/^/     | /' "$LOG" | tail -n 40 >&2
+  return 1
 }
 
 # Sets MAIN, and SEEN_MS to the moment it was first seen.
@@ -685,6 +708,17 @@ judge_shots() {
   fi
 }
 
+# Escape in the main window, without libfaketime.
+escape_run() {
+  start_abc
+  check "abc starts" find_abc_windows
+  [[ -n $MAIN && -n $BACKDROP ]] || return
+  check "main window is active" wait_until "$EVENT_SECONDS" is_active "$MAIN"
+  xdotool key Escape
+  check "Escape released ends abc with 0" ends_with "$LEAVE_SECONDS" 0
+  check "its windows are gone" none_exist "$MAIN" "$BACKDROP"
+}
+
 close_request_run() {
   start_abc
   check "abc starts" find_abc_windows
@@ -746,8 +780,10 @@ for depth in "${DEPTHS[@]}"; do
   if desktop_start "$depth"; then
     check "screen depth is $depth" test "$(desktop_depth)" == "$depth"
     main_run "$depth"
+    escape_run
     close_request_run
     sigterm_with_help_run
+    stop_abc
   else
     check "desktop starts" false
   fi
