@@ -13,7 +13,7 @@ run_packages=(
 )
 test_packages=(
   googletest libgtest-dev libbenchmark-dev
-  xvfb openbox xdotool x11-utils x11-apps wmctrl imagemagick libxfixes-dev
+  xvfb openbox xdotool x11-utils x11-apps wmctrl imagemagick libxfixes-dev faketime
   clang libclang-rt-14-dev desktop-file-utils man-db groff-base dpkg-dev file
 )
 

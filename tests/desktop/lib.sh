@@ -19,7 +19,9 @@ DESKTOP_START_SECONDS=10
 DESKTOP_POLL_SECONDS=0.05
 
 DESKTOP_PIDS=()
-DESKTOP_TMP=""
+# One scratch folder for the whole run, made here in the main shell: helpers
+# called as $(desktop_tmp) run in subshells and could not remember one.
+DESKTOP_TMP=$(mktemp -d "${TMPDIR:-/tmp}/abc-desktop.XXXXXX")
 DESKTOP_XVFB_PID=""
 
 desktop_log() { printf '%s\n' "$*" >&2; }
@@ -39,9 +41,7 @@ wait_until() {
 }
 
 desktop_tmp() {
-  if [[ -z $DESKTOP_TMP ]]; then
-    DESKTOP_TMP=$(mktemp -d "${TMPDIR:-/tmp}/abc-desktop.XXXXXX")
-  fi
+  mkdir -p "$DESKTOP_TMP"
   printf '%s' "$DESKTOP_TMP"
 }
 
@@ -55,10 +55,12 @@ desktop_cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
-  if [[ -n $DESKTOP_TMP && -z ${DESKTOP_KEEP_TMP:-} ]]; then rm -rf "$DESKTOP_TMP"; fi
-  DESKTOP_TMP=""
 }
-trap desktop_cleanup EXIT
+desktop_exit() {
+  desktop_cleanup
+  if [[ -z ${DESKTOP_KEEP_TMP:-} ]]; then rm -rf "$DESKTOP_TMP"; fi
+}
+trap desktop_exit EXIT
 
 # Remembers a background process for the clean-up at exit.
 desktop_track() { DESKTOP_PIDS+=("$1"); }
@@ -87,6 +89,20 @@ desktop_display_announced() { [[ -s $1 ]] && grep -q '^[0-9]' "$1"; }
 # parallel runs and other sessions' servers never collide; it writes the
 # number once it accepts connections. Fails if either is not up in time.
 desktop_start() {
+  local attempt
+  # A server that has just gone away can leave its display number looking
+  # free while its socket still answers nobody; a new server then announces
+  # a number the window manager cannot open. Such a start is tried again.
+  for attempt in 1 2 3; do
+    if desktop_start_once "$@"; then return 0; fi
+    desktop_log "desktop start failed (attempt $attempt)"
+    kill "$DESKTOP_XVFB_PID" 2>/dev/null || true
+    wait "$DESKTOP_XVFB_PID" 2>/dev/null || true
+  done
+  return 1
+}
+
+desktop_start_once() {
   local depth=$1
   shift
   local tmp number_file n
