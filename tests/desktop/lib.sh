@@ -55,6 +55,9 @@ desktop_cleanup() {
     wait "$pid" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
+  # Each desktop starts from an empty scratch folder, as the next one may
+  # run at another depth.
+  if [[ -z ${DESKTOP_KEEP_TMP:-} ]]; then find "$DESKTOP_TMP" -mindepth 1 -delete 2>/dev/null || true; fi
 }
 desktop_exit() {
   desktop_cleanup
