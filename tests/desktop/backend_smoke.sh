@@ -18,22 +18,9 @@ shift
 DEPTHS=("$@")
 if ((${#DEPTHS[@]} == 0)); then DEPTHS=(16 24); fi
 
-find_program() {
-  local name=$1 dir
-  for dir in "$BUILD_DIR" "$BUILD_DIR/tests/desktop" "$BUILD_DIR/tests-desktop"; do
-    if [[ -x $dir/$name ]]; then
-      printf '%s' "$dir/$name"
-      return 0
-    fi
-  done
-  desktop_log "$name not found under $BUILD_DIR"
-  return 1
-}
 SMOKE=$(find_program abc-backend-smoke) || exit 1
 CURSOR_PROBE=$(find_program abc-cursor-probe) || exit 1
 
-# Sanitizer builds: leaks that belong to system libraries are not ours.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$HERE/lsan.supp:print_suppressions=0}
 
 # Limits: generous for a loaded machine; the waits end as soon as the
 # condition holds.

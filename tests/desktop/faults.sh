@@ -18,8 +18,6 @@ source "$HERE/lib.sh"
 BUILD_DIR=${1:?usage: faults.sh BUILD_DIR [DEPTH]}
 DEPTH=${2:-24}
 
-# Sanitizer builds: leaks that belong to system libraries are not ours.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$HERE/lsan.supp:print_suppressions=0}
 
 # Limits: generous for a loaded machine; the waits end as soon as the
 # condition holds.
@@ -34,17 +32,7 @@ MAIN_TITLE=abc
 BACKDROP_TITLE=Splash
 HELP_TITLE=" Verbomancie : a"
 
-PROGRAM=""
-for candidate in "$BUILD_DIR/shell/abc" "$BUILD_DIR/abc"; do
-  if [[ -x $candidate ]]; then
-    PROGRAM=$candidate
-    break
-  fi
-done
-if [[ -z $PROGRAM ]]; then
-  desktop_log "abc not found under $BUILD_DIR"
-  exit 1
-fi
+PROGRAM=$(find_program abc) || exit 1
 
 PASSED=0
 FAILED=0

@@ -26,6 +26,22 @@ DESKTOP_XVFB_PID=""
 
 desktop_log() { printf '%s\n' "$*" >&2; }
 
+# Sanitizer builds: leaks that belong to system libraries are not ours.
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0}
+
+# find_program NAME: the path of a program built under $BUILD_DIR.
+find_program() {
+  local name=$1 dir
+  for dir in "$BUILD_DIR" "$BUILD_DIR/shell" "$BUILD_DIR/tools" "$BUILD_DIR/tests/desktop"; do
+    if [[ -x $dir/$name ]]; then
+      printf '%s' "$dir/$name"
+      return 0
+    fi
+  done
+  desktop_log "$name not found under $BUILD_DIR"
+  return 1
+}
+
 # Runs CMD until it succeeds or SECONDS have passed; returns its last status
 # as success or failure. Every wait in the tests goes through here, so a
 # slow machine costs time, never a wrong verdict.
