@@ -20,6 +20,7 @@
 #include "platform/memory/memory_backend.h"
 #include "shell/FenetreForm.h"
 #include "shell/program.h"
+#include "tests/unit/leave_rules.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define ABC_UNDER_SANITIZER 1
@@ -31,6 +32,12 @@
 
 namespace abc {
 namespace {
+
+using leave_rules::kAnchorWidth;
+using leave_rules::kFadeFloor;
+using leave_rules::kSlideStep;
+using leave_rules::kSwirlLetters;
+using leave_rules::LeaveFrames;
 
 using Action = MemoryBackend::Action;
 
@@ -56,10 +63,6 @@ constexpr std::int64_t kFirstSampleFrame = kHelpPresses * kHelpEveryFrames + 100
 constexpr long kRssSlackKb = 1024;
 
 // The scene's rules.
-constexpr std::int32_t kAnchorWidth = 123;
-constexpr std::int32_t kSlideStep = 10;
-constexpr std::int32_t kFadeFloor = -20;
-constexpr std::int32_t kSwirlLetters = 3;
 // While running the pulse is trunc(cos * 126 + 127 - 5 + r), r in 0..14:
 // from trunc(-126 + 122) = -4 to 126 + 122 + 14 = 262.
 constexpr std::int32_t kPulseLowest = -4;
@@ -82,18 +85,6 @@ long ResidentKb() {
       return std::atol(line.c_str() + line.find_first_of("0123456789"));
   }
   return -1;
-}
-
-// Frames the leave sequence takes from the state of the last frame before
-// it; both divisions round up, as a partial step still takes a frame.
-std::int64_t LeaveFrames(std::int32_t anchor_x, std::int32_t swirl_alpha) {
-  const std::int64_t slide_distance = std::int64_t{anchor_x} + kAnchorWidth;
-  const std::int64_t slide =
-      slide_distance > 0 ? (slide_distance + kSlideStep - 1) / kSlideStep : 0;
-  const std::int64_t fade_distance = std::int64_t{swirl_alpha} - kFadeFloor;
-  const std::int64_t fade =
-      fade_distance > 0 ? (fade_distance + kSwirlLetters - 1) / kSwirlLetters : 0;
-  return std::max(slide, fade);
 }
 
 // Counts broken rules without stopping the run; the first of each kind is

@@ -27,9 +27,16 @@
 #include "shell/FenetreForm.h"
 #include "shell/InteractionForm.h"
 #include "shell/program.h"
+#include "tests/unit/leave_rules.h"
 
 namespace abc {
 namespace {
+
+using leave_rules::kAnchorWidth;
+using leave_rules::kFadeFloor;
+using leave_rules::kSlideStep;
+using leave_rules::kSwirlLetters;
+using leave_rules::LeaveFrames;
 
 using Action = MemoryBackend::Action;
 using shell::ProgramEnd;
@@ -45,11 +52,7 @@ constexpr std::uint32_t kSeed = 0x13579BDFu;
 constexpr std::uint32_t kFrameIntervalMs = 100;
 constexpr std::uint32_t kHelpShownMs = 5000;
 constexpr int kPictureItems = 4;
-constexpr std::int32_t kAnchorWidth = 123;  // width of picture 0, "a"
 constexpr std::int32_t kArrowStep = 2;
-constexpr std::int32_t kSlideStep = 10;
-constexpr std::int32_t kFadeFloor = -20;
-constexpr std::int32_t kSwirlLetters = 3;
 constexpr char kWindowRefused[] = "Erreur lors de la création de la fenêtre.";
 
 // ---------------------------------------------------------------------------
@@ -337,21 +340,6 @@ INSTANTIATE_TEST_SUITE_P(
 // HomeX at the 32-bit limits: the arrows wrap, the letter is drawn (or
 // clipped away) without overflow, and the leave sequence from there ends
 // after exactly the number of frames its two halves need.
-
-// Frames the leave sequence takes from the scene's state in the last frame
-// before it: the slide moves AnchorX 10 to the left a frame while it is
-// right of -width, the fade lowers SwirlAlpha by one per swirl letter down
-// to -20, and the end test needs both done.
-std::int64_t LeaveFrames(std::int32_t anchor_x, std::int32_t swirl_alpha) {
-  // Both divisions round up, as a partial step still takes a whole frame.
-  const std::int64_t slide_distance = std::int64_t{anchor_x} + kAnchorWidth;
-  const std::int64_t slide =
-      slide_distance > 0 ? (slide_distance + kSlideStep - 1) / kSlideStep : 0;
-  const std::int64_t fade_distance = std::int64_t{swirl_alpha} - kFadeFloor;
-  const std::int64_t fade =
-      fade_distance > 0 ? (fade_distance + kSwirlLetters - 1) / kSwirlLetters : 0;
-  return std::max(slide, fade);
-}
 
 struct LimitCase {
   const char* name;
