@@ -1,17 +1,25 @@
 // abc-bench: what one frame costs, next to what it must cost at least.
 //
-//   BM_Frame/<format>   one whole frame of the real program: the main
-//                       window's frame handler (drawable check, clear, the
-//                       anchor letter, the three turned letters, and the copy
-//                       Present makes into the window's pixels), on the
-//                       in-memory window system in that pixel format
+//   BM_Frame/<format>   one whole frame of the real program in its steady
+//                       state: the main window's frame handler (drawable check,
+//                       clear, the anchor letter, the three turned letters, and
+//                       the copy Present makes into the window's pixels), on the
+//                       in-memory window system in that pixel format, after the
+//                       letters have turned once (256 frames)
+//   BM_FirstTurn/<format>
+//                       the first 256 frames of a fresh program, while the
+//                       turned draws learn each turn; items/s is frames per second
 //   BM_Floor/<format>   one clear and one copy of an 800 x 600 surface: the
 //                       memory traffic no frame can avoid
 //   BM_StretchBlend/<format>/<mode>, BM_RotateBlend/<format>/<mode>
 //                       one draw of the letter "b" at its swirl size (176 x 268),
-//                       opaque and blended; items_processed counts the
-//                       destination pixels the draw covers, so items/s is the
-//                       rate per drawn pixel
+//                       opaque and blended, the turned one with its turn
+//                       remembered; items_processed counts the destination
+//                       pixels the draw covers, so items/s is the rate per
+//                       drawn pixel
+//   BM_RotateBlendFirst/<format>/<mode>
+//                       the same turned draw without a turn cache: every
+//                       texel of every row is read
 //
 // After the run a table gives each frame's cost as a multiple of its floor.
 #include <benchmark/benchmark.h>
@@ -20,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -28,6 +37,7 @@
 #include "platform/surface.h"
 #include "scene/draw_ops.h"
 #include "scene/picture_list.h"
+#include "scene/turn_cache.h"
 #include "shell/FenetreForm.h"
 #include "shell/InteractionForm.h"
 #include "shell/SplashForm.h"
@@ -51,6 +61,8 @@ constexpr std::int32_t kBlendAlpha = 128;
 constexpr double kTopLeftPivot = 0.0;
 constexpr std::uint32_t kProbeTexel = 0x00FFFFFFu;
 constexpr double kFloorGoal = 3.0;
+// The swirl turns by 1/256 of a turn each frame.
+constexpr int kFramesPerTurn = 256;
 
 enum class DrawMode : std::uint8_t { kOpaque, kBlend };
 
@@ -91,6 +103,10 @@ class ProgramInMemory {
 void BM_Frame(benchmark::State& state, const abc::PixelFormat* format) {
   ProgramInMemory program(*format);
   abc::shell::TFenetre& main = program.Main();
+  // The frames of the piece's steady state: the letters have made one whole
+  // turn, so the turned draws know every turn (BM_FirstTurn measures the turn
+  // before that).
+  for (int i = 0; i < kFramesPerTurn; ++i) main.DXTimerTimer(&main, 1);
   const int presented_before = program.Presented();
   for (auto _ : state) {
     main.DXTimerTimer(&main, 1);
@@ -100,6 +116,21 @@ void BM_Frame(benchmark::State& state, const abc::PixelFormat* format) {
     state.SkipWithError("the frames were not presented into the window");
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_FirstTurn(benchmark::State& state, const abc::PixelFormat* format) {
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto program = std::make_unique<ProgramInMemory>(*format);
+    abc::shell::TFenetre& main = program->Main();
+    state.ResumeTiming();
+    for (int i = 0; i < kFramesPerTurn; ++i) main.DXTimerTimer(&main, 1);
+    benchmark::ClobberMemory();
+    state.PauseTiming();
+    program.reset();
+    state.ResumeTiming();
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * kFramesPerTurn);
 }
 
 void BM_Floor(benchmark::State& state, const abc::PixelFormat* format) {
@@ -148,8 +179,12 @@ std::int64_t CoveredPixels(DrawKind kind, const abc::PixelFormat& format, abc::S
   return covered;
 }
 
-void BM_Draw(benchmark::State& state, DrawKind kind, const abc::PixelFormat* format,
-             DrawMode mode) {
+// Whether a turned draw has its picture's turn cache, warmed by a first
+// draw (as in the piece's steady state), or reads every texel it walks.
+enum class TurnMemory : std::uint8_t { kRemembered, kNone };
+
+void BM_Draw(benchmark::State& state, DrawKind kind, const abc::PixelFormat* format, DrawMode mode,
+             TurnMemory memory) {
   // The letter's own picture surface, as the picture list makes it.
   ProgramInMemory program(*format);
   const abc::scene::TPictureCollectionItem& item = program.Main().ImageList->Items(kLetterB);
@@ -159,9 +194,12 @@ void BM_Draw(benchmark::State& state, DrawKind kind, const abc::PixelFormat* for
     return;
   }
   const abc::SurfaceView view = source->View();
+  abc::scene::TurnCache turns(view, source->ColorKey());
   const abc::scene::Pattern pattern{view, abc::Rect{0, 0, view.width, view.height},
-                                    item.Transparent, source->ColorKey()};
+                                    item.Transparent, source->ColorKey(),
+                                    memory == TurnMemory::kRemembered ? &turns : nullptr};
   abc::Surface dst(kSurfaceWidth, kSurfaceHeight, *format);
+  Draw(kind, dst.View(), pattern, AlphaFor(mode));
   const std::int32_t alpha = AlphaFor(mode);
   for (auto _ : state) {
     Draw(kind, dst.View(), pattern, alpha);
@@ -229,14 +267,22 @@ void RegisterAll() {
         ->Unit(benchmark::kNanosecond);
   }
   for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
+    benchmark::RegisterBenchmark(("BM_FirstTurn/" + std::string(format->name)).c_str(),
+                                 BM_FirstTurn, format)
+        ->Unit(benchmark::kMicrosecond);
+  }
+  for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
     const std::string name(format->name);
     for (const DrawMode mode : {DrawMode::kOpaque, DrawMode::kBlend}) {
       const std::string suffix = name + (mode == DrawMode::kOpaque ? "/opaque" : "/blend");
       benchmark::RegisterBenchmark(("BM_StretchBlend/" + suffix).c_str(), BM_Draw,
-                                   DrawKind::kStretch, format, mode)
+                                   DrawKind::kStretch, format, mode, TurnMemory::kNone)
           ->Unit(benchmark::kNanosecond);
       benchmark::RegisterBenchmark(("BM_RotateBlend/" + suffix).c_str(), BM_Draw, DrawKind::kRotate,
-                                   format, mode)
+                                   format, mode, TurnMemory::kRemembered)
+          ->Unit(benchmark::kNanosecond);
+      benchmark::RegisterBenchmark(("BM_RotateBlendFirst/" + suffix).c_str(), BM_Draw,
+                                   DrawKind::kRotate, format, mode, TurnMemory::kNone)
           ->Unit(benchmark::kNanosecond);
     }
   }

@@ -188,7 +188,8 @@ void TDXDraw::Initialize() {
       throw Exception(FormatMessage("%s not loaded", std::string(kDisplayLibrary)));
     }
     if (backend.DrawDeviceStepFails(DrawDeviceStep::kCreateDevice, window)) {
-      throw EDirectDrawError(FormatMessage("%s cannot be initialized", std::string(kDisplayDevice)));
+      throw EDirectDrawError(
+          FormatMessage("%s cannot be initialized", std::string(kDisplayDevice)));
     }
     if (backend.DrawDeviceStepFails(DrawDeviceStep::kCheckInterface, window)) {
       throw EDirectDrawError(kUnsupportedDesktop);
@@ -236,8 +237,7 @@ void TDXDraw::Finalize() {
 
 bool TDXDraw::PrimaryLost() {
   const TForm& form = Form();
-  return form.HandleAllocated() &&
-         form.Application().GetBackend().WindowPixelsLost(form.Handle());
+  return form.HandleAllocated() && form.Application().GetBackend().WindowPixelsLost(form.Handle());
 }
 
 bool TDXDraw::Restore() {
@@ -305,6 +305,13 @@ void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblan
   for (std::size_t i = 0; i < clip.count; ++i) {
     const Rect& r = clip.rects[i];
     const auto bytes = static_cast<std::size_t>(r.Width()) * bpp;
+    // A band of whole rows that lie back to back on both sides is one copy.
+    if (bytes == static_cast<std::size_t>(src.pitch) &&
+        bytes == static_cast<std::size_t>(window_pixels.pitch) && r.left == target.left) {
+      std::memcpy(window_pixels.Row(r.top), src.Row(r.top - target.top),
+                  bytes * static_cast<std::size_t>(r.Height()));
+      continue;
+    }
     for (int y = r.top; y < r.bottom; ++y) {
       std::memcpy(window_pixels.Row(y) + r.left * bpp,
                   src.Row(y - target.top) + (r.left - target.left) * bpp, bytes);

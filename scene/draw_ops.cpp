@@ -6,7 +6,19 @@
 #include <cstring>
 
 #include "scene/fixed_point.h"
+#include "scene/turn_cache.h"
 #include "scene/turn_table.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define ABC_VECTOR_SPANS 1
+// Functions that use AVX2 carry the instruction set themselves, so that the
+// rest of the program stays runnable on any x86-64 processor; they are called
+// only after a check that the processor has it.
+#define ABC_AVX2 __attribute__((target("avx2")))
+#else
+#define ABC_VECTOR_SPANS 0
+#endif
 
 namespace abc::scene {
 namespace {
@@ -20,6 +32,10 @@ enum class DrawMode : std::uint8_t { kOpaque, kBlend };
 enum class KeyMode : std::uint8_t { kNone, kColourKey };
 
 constexpr int kBlendShift = 8;
+
+constexpr int kBytes32 = 4;
+constexpr int kBytes24 = 3;
+constexpr int kBytes16 = 2;
 
 // The pixel formats as compile-time constants, so that a span routine made
 // for one format has every mask and shift of its channels folded in.
@@ -95,17 +111,37 @@ inline void PutTexel(std::uint8_t* dst, std::uint32_t texel, const TexelRule& ru
   }
 }
 
-// Where the turned draw reads its texels: the whole picture surface, since the
-// 16.16 source coordinates already include the pattern's origin.
-struct TexelSource {
+// Remembered rows are painted in blocks of eight pixels, one byte of the ink
+// mask each; the vector loop paints a block at once.
+constexpr int kBlockPixels = 8;
+
+// What a turned span reads, fixed for a whole draw. Texels come from the whole
+// picture surface, since the 16.16 source coordinates already include the
+// pattern's origin.
+struct TurnedWalk {
   const std::uint8_t* pixels = nullptr;
   std::ptrdiff_t pitch = 0;
+  Fixed du = 0;
+  Fixed dv = 0;
+  TexelRule rule;
 };
 
 using StretchSpanFn = void (*)(std::uint8_t* dst, std::int64_t count, const std::uint8_t* src_row,
                                Fixed u, Fixed du, const TexelRule& rule);
-using RotateSpanFn = void (*)(std::uint8_t* dst, std::int64_t count, const TexelSource& src,
-                              Fixed u, Fixed v, Fixed du, Fixed dv, const TexelRule& rule);
+using RotateSpanFn = void (*)(std::uint8_t* dst, std::int64_t count, Fixed u, Fixed v,
+                              const TurnedWalk& walk);
+// Paints `ink` on pixel k of a run where bit first_bit + k of the mask is set
+// (bit b is bit b % 8 of byte b / 8); the mask stands for the colour-key test.
+using InkRunFn = void (*)(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
+                          std::int64_t first_bit, std::uint32_t ink, const TexelRule& rule);
+
+// Eight mask bits from `bit` on, as the low byte. Masks end with a spare zero
+// byte (see TurnRecord::TakeMask), so the second byte is always there.
+inline std::uint32_t MaskByte(const std::uint8_t* mask, std::int64_t bit) {
+  const std::uint8_t* at = mask + bit / kBlockPixels;
+  const auto pair = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8);
+  return (pair >> (bit % kBlockPixels)) & 0xFFu;
+}
 
 // The inner loops. The caller has clipped: every pixel of a span lies on the
 // destination and every texel it reads inside the pattern. The rule and the
@@ -124,30 +160,236 @@ struct Spans {
     }
   }
 
-  static void Rotate(std::uint8_t* dst, std::int64_t count, const TexelSource& src_in, Fixed u,
-                     Fixed v, Fixed du, Fixed dv, const TexelRule& rule_in) {
-    const TexelRule rule = rule_in;
-    const std::uint8_t* const pixels = src_in.pixels;
-    const std::ptrdiff_t pitch = src_in.pitch;
+  static void Rotate(std::uint8_t* dst, std::int64_t count, Fixed u, Fixed v,
+                     const TurnedWalk& walk) {
+    const TexelRule rule = walk.rule;
+    const std::uint8_t* const pixels = walk.pixels;
+    const std::ptrdiff_t pitch = walk.pitch;
+    const Fixed du = walk.du;
+    const Fixed dv = walk.dv;
     for (std::int64_t k = 0; k < count; ++k, dst += kBytes, u += du, v += dv) {
       const std::uint8_t* texel = pixels + FixedFloor(v) * pitch + FixedFloor(u) * kBytes;
       PutTexel<kId, kMode, kKey>(dst, LoadPixel<kBytes>(texel), rule);
     }
   }
+
+  static void InkRun(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
+                     std::int64_t first_bit, std::uint32_t ink, const TexelRule& rule_in) {
+    const TexelRule rule = rule_in;
+    for (std::int64_t k = 0; k < count; k += kBlockPixels) {
+      const std::uint32_t bits = MaskByte(mask, first_bit + k);
+      if (bits == 0) continue;
+      const std::int64_t n = std::min<std::int64_t>(kBlockPixels, count - k);
+      for (std::int64_t b = 0; b < n; ++b) {
+        if ((bits >> b) & 1u) {
+          PutTexel<kId, kMode, KeyMode::kNone>(dst + (k + b) * kBytes, ink, rule);
+        }
+      }
+    }
+  }
 };
+
+#if ABC_VECTOR_SPANS
+// ---- Remembered turned rows, eight pixels at once (AVX2).
+//
+// Each 32-bit lane holds one pixel. A blend widens both sides to 0x00RRGGBB,
+// combines them as the one-pixel blend does, and narrows again; widening puts
+// 0 in the low bits and narrowing drops them, exactly like WidenChannel and
+// NarrowChannel, so every lane equals the one-pixel result.
+
+template <int kFrom, int kTo>
+ABC_AVX2 inline __m256i MoveBits(__m256i x) {
+  if constexpr (kFrom > kTo) {
+    return _mm256_srli_epi32(x, kFrom - kTo);
+  } else if constexpr (kFrom < kTo) {
+    return _mm256_slli_epi32(x, kTo - kFrom);
+  } else {
+    return x;
+  }
+}
+
+constexpr int kRed8888 = 16;
+constexpr int kGreen8888 = 8;
+constexpr int kBlue8888 = 0;
+constexpr int kChannelBits8888 = 8;
+
+template <ChannelLayout kChannel, int kTo>
+ABC_AVX2 inline __m256i WidenLanes(__m256i raw) {
+  const __m256i bits = _mm256_and_si256(raw, _mm256_set1_epi32(static_cast<int>(kChannel.mask)));
+  return MoveBits<kChannel.shift, kTo + kChannelBits8888 - kChannel.bits>(bits);
+}
+
+template <ChannelLayout kChannel, int kFrom>
+ABC_AVX2 inline __m256i NarrowLanes(__m256i wide) {
+  const __m256i moved = MoveBits<kFrom + kChannelBits8888 - kChannel.bits, kChannel.shift>(wide);
+  return _mm256_and_si256(moved, _mm256_set1_epi32(static_cast<int>(kChannel.mask)));
+}
+
+template <PixelFormatId kId>
+ABC_AVX2 inline __m256i WidenTo8888(__m256i raw) {
+  constexpr const PixelFormat& f = kFormatOf<kId>;
+  return _mm256_or_si256(
+      _mm256_or_si256(WidenLanes<f.red, kRed8888>(raw), WidenLanes<f.green, kGreen8888>(raw)),
+      WidenLanes<f.blue, kBlue8888>(raw));
+}
+
+template <PixelFormatId kId>
+ABC_AVX2 inline __m256i NarrowFrom8888(__m256i wide) {
+  constexpr const PixelFormat& f = kFormatOf<kId>;
+  return _mm256_or_si256(
+      _mm256_or_si256(NarrowLanes<f.red, kRed8888>(wide), NarrowLanes<f.green, kGreen8888>(wide)),
+      NarrowLanes<f.blue, kBlue8888>(wide));
+}
+
+// The blend of two 0x00RRGGBB lanes. Red and blue share one 16-bit multiply,
+// each in its own half of the lane: red takes (s * a + d * (255 - a)) >> 8 and
+// blue (s * a + d * (256 - a)) >> 8, the same sums as Blend above; no half
+// exceeds 65280, so nothing carries across. Green is the red rule on its own.
+ABC_AVX2 inline __m256i Blend8888(__m256i s, __m256i d, std::uint32_t alpha) {
+  const auto a = static_cast<int>(alpha);
+  const __m256i alpha_halves = _mm256_set1_epi16(static_cast<short>(a));
+  const __m256i red_blue_weights =
+      _mm256_set1_epi32(((kOpaqueAlpha - a) << 16) | (kOpaqueAlpha + 1 - a));
+  const __m256i green_weight = _mm256_set1_epi32(kOpaqueAlpha - a);
+  const __m256i red_blue = _mm256_set1_epi32(0x00FF00FF);
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i rb = _mm256_srli_epi16(
+      _mm256_add_epi16(_mm256_mullo_epi16(_mm256_and_si256(s, red_blue), alpha_halves),
+                       _mm256_mullo_epi16(_mm256_and_si256(d, red_blue), red_blue_weights)),
+      kBlendShift);
+  const __m256i s_g = _mm256_and_si256(_mm256_srli_epi32(s, kGreen8888), byte);
+  const __m256i d_g = _mm256_and_si256(_mm256_srli_epi32(d, kGreen8888), byte);
+  const __m256i g = _mm256_and_si256(_mm256_add_epi16(_mm256_mullo_epi16(s_g, alpha_halves),
+                                                      _mm256_mullo_epi16(d_g, green_weight)),
+                                     _mm256_set1_epi32(0xFF00));
+  return _mm256_or_si256(rb, g);
+}
+
+// Eight destination pixels in and out. The 24-bit ones are six 32-bit words,
+// moved with masked loads and stores so that nothing after the eighth pixel
+// is touched; each half of the register then holds four pixels.
+
+template <int kBytes>
+ABC_AVX2 inline __m256i LoadBlock(const std::uint8_t* p) {
+  if constexpr (kBytes == kBytes32) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  } else if constexpr (kBytes == kBytes24) {
+    const __m256i six_words = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    const __m256i words = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), six_words);
+    // Words 0-2 (pixels 0-3) to the low half, words 3-5 (pixels 4-7) to the high.
+    const __m256i halves =
+        _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
+    const __m256i spread =
+        _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    return _mm256_shuffle_epi8(halves, spread);
+  } else {
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  }
+}
+
+template <int kBytes>
+ABC_AVX2 inline void StoreBlock(std::uint8_t* p, __m256i pixels) {
+  if constexpr (kBytes == kBytes32) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), pixels);
+  } else if constexpr (kBytes == kBytes24) {
+    const __m256i pack =
+        _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                         0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+    const __m256i packed = _mm256_shuffle_epi8(pixels, pack);
+    const __m256i words =
+        _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
+    const __m256i six_words = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), six_words, words);
+  } else {
+    // Values fit in 16 bits, so the saturating pack is exact; it packs within
+    // each half, and the 64-bit permute puts the two halves' results together.
+    const __m256i packed = _mm256_packus_epi32(pixels, pixels);
+    const __m256i ordered = _mm256_permute4x64_epi64(packed, 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(ordered));
+  }
+}
+
+// One block of a remembered run: each bit of the mask byte becomes a lane
+// mask; lanes with ink take the ink (or its blend), the others keep the pixel
+// below.
+template <PixelFormatId kId, DrawMode kMode>
+ABC_AVX2 inline void PaintInkBlock(std::uint8_t* dst, std::uint32_t bits, __m256i ink_lanes,
+                                   __m256i wide_ink, std::uint32_t alpha) {
+  constexpr int kBytes = kFormatOf<kId>.bytes_per_pixel;
+  const __m256i lane_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i inked = _mm256_cmpeq_epi32(
+      _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane_bits), lane_bits);
+  const __m256i below = LoadBlock<kBytes>(dst);
+  __m256i drawn = ink_lanes;
+  if constexpr (kMode == DrawMode::kBlend) {
+    drawn = NarrowFrom8888<kId>(Blend8888(wide_ink, WidenTo8888<kId>(below), alpha));
+  }
+  StoreBlock<kBytes>(dst, _mm256_blendv_epi8(below, drawn, inked));
+}
+
+// A remembered run, eight pixels at a time. A run of eight pixels or more
+// ends with a block that finishes on its last pixel and overlaps the block
+// before; the overlapped lanes are left out of its mask, so they keep what
+// that block painted. Shorter runs go through the one-pixel loop.
+template <PixelFormatId kId, DrawMode kMode>
+ABC_AVX2 void InkRunVector(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
+                           std::int64_t first_bit, std::uint32_t ink, const TexelRule& rule) {
+  constexpr int kBytes = kFormatOf<kId>.bytes_per_pixel;
+  if (count < kBlockPixels) {
+    Spans<kId, kMode, KeyMode::kNone>::InkRun(dst, count, mask, first_bit, ink, rule);
+    return;
+  }
+  const __m256i ink_lanes = _mm256_set1_epi32(static_cast<int>(ink));
+  const __m256i wide_ink = WidenTo8888<kId>(ink_lanes);
+  std::int64_t k = 0;
+  for (; k + kBlockPixels <= count; k += kBlockPixels) {
+    const std::uint32_t bits = MaskByte(mask, first_bit + k);
+    if (bits != 0) {
+      PaintInkBlock<kId, kMode>(dst + k * kBytes, bits, ink_lanes, wide_ink, rule.alpha);
+    }
+  }
+  if (k < count) {
+    const std::int64_t start = count - kBlockPixels;
+    const std::uint32_t bits = MaskByte(mask, first_bit + start) & (0xFFu << (k - start));
+    if (bits != 0) {
+      PaintInkBlock<kId, kMode>(dst + start * kBytes, bits, ink_lanes, wide_ink, rule.alpha);
+    }
+  }
+}
+
+bool ProcessorHasVectorSpans() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#else
+bool ProcessorHasVectorSpans() {
+  return false;
+}
+#endif
+
+SpanEngine g_span_engine = SpanEngine::kBest;
 
 struct SpanSet {
   StretchSpanFn stretch = nullptr;
   RotateSpanFn rotate = nullptr;
+  InkRunFn ink_run = nullptr;
 };
 
 template <PixelFormatId kId, DrawMode kMode, KeyMode kKey>
-constexpr SpanSet SpansFor() {
-  return SpanSet{&Spans<kId, kMode, kKey>::Stretch, &Spans<kId, kMode, kKey>::Rotate};
+SpanSet SpansFor() {
+  SpanSet set{&Spans<kId, kMode, kKey>::Stretch, &Spans<kId, kMode, kKey>::Rotate,
+              &Spans<kId, kMode, KeyMode::kNone>::InkRun};
+#if ABC_VECTOR_SPANS
+  if (g_span_engine == SpanEngine::kBest && ProcessorHasVectorSpans()) {
+    set.ink_run = &InkRunVector<kId, kMode>;
+  }
+#endif
+  return set;
 }
 
 template <PixelFormatId kId>
-constexpr SpanSet SpansFor(DrawMode mode, KeyMode key) {
+SpanSet SpansFor(DrawMode mode, KeyMode key) {
   if (mode == DrawMode::kOpaque) {
     return key == KeyMode::kNone ? SpansFor<kId, DrawMode::kOpaque, KeyMode::kNone>()
                                  : SpansFor<kId, DrawMode::kOpaque, KeyMode::kColourKey>();
@@ -155,10 +397,6 @@ constexpr SpanSet SpansFor(DrawMode mode, KeyMode key) {
   return key == KeyMode::kNone ? SpansFor<kId, DrawMode::kBlend, KeyMode::kNone>()
                                : SpansFor<kId, DrawMode::kBlend, KeyMode::kColourKey>();
 }
-
-constexpr int kBytes32 = 4;
-constexpr int kBytes24 = 3;
-constexpr int kBytes16 = 2;
 
 SpanSet PickSpans(PixelFormatId format, DrawMode mode, KeyMode key) {
   switch (format) {
@@ -192,6 +430,7 @@ struct Prepared {
   PatternBox box;
   TexelRule rule;
   SpanSet spans;
+  TurnCache* turn_cache = nullptr;  // set when it describes the pattern's pixels and key
 };
 
 Prepared Prepare(const SurfaceView& dst, const Pattern& src, std::int32_t alpha) {
@@ -211,15 +450,32 @@ Prepared Prepare(const SurfaceView& dst, const Pattern& src, std::int32_t alpha)
   if (mode == DrawMode::kBlend) p.rule.alpha = static_cast<std::uint32_t>(alpha);
   const KeyMode key = src.transparent ? KeyMode::kColourKey : KeyMode::kNone;
   p.spans = PickSpans(f.id, mode, key);
+  if (key == KeyMode::kColourKey && src.turn_cache != nullptr &&
+      src.turn_cache->Describes(src.surface, src.color_key)) {
+    p.turn_cache = src.turn_cache;
+  }
   p.drawable = true;
   return p;
 }
 
 template <int kBytes>
 void FillRows(const SurfaceView& dst, std::uint32_t raw) {
+  const std::size_t row_bytes = static_cast<std::size_t>(dst.width) * kBytes;
+  // A value whose bytes are all alike (black above all) is a plain byte fill,
+  // in one piece when the rows follow each other without a gap.
+  const auto byte = static_cast<std::uint8_t>(raw);
+  bool bytes_alike = true;
+  for (int i = 1; i < kBytes; ++i) bytes_alike &= static_cast<std::uint8_t>(raw >> (8 * i)) == byte;
+  if (bytes_alike) {
+    if (static_cast<std::size_t>(dst.pitch) == row_bytes) {
+      std::memset(dst.pixels, byte, row_bytes * static_cast<std::size_t>(dst.height));
+    } else {
+      for (int y = 0; y < dst.height; ++y) std::memset(RowPointer(dst, y), byte, row_bytes);
+    }
+    return;
+  }
   std::uint8_t* first = RowPointer(dst, 0);
   for (int x = 0; x < dst.width; ++x) StorePixel<kBytes>(first + x * kBytes, raw);
-  const std::size_t row_bytes = static_cast<std::size_t>(dst.width) * kBytes;
   for (int y = 1; y < dst.height; ++y) std::memcpy(RowPointer(dst, y), first, row_bytes);
 }
 
@@ -278,9 +534,113 @@ Acc StepsLeft(Acc start, Acc step, Acc low, Acc high) {
   return (start - low) / -step;
 }
 
+// How a turned row is painted: by the one-pixel span, or from what the turn
+// cache knows of it.
+struct TurnedPainter {
+  TurnedWalk walk;
+  RotateSpanFn span = nullptr;
+  InkRunFn ink_run = nullptr;  // null unless all the picture's ink is one value
+  std::uint32_t ink = 0;
+  int bytes = 0;
+  std::uint32_t colour_mask = 0;
+  TurnRecord* turn = nullptr;  // null: nothing remembered for this draw
+  std::int64_t y = 0;          // the draw's y; rows are remembered by their offset from it
+};
+
+// Finds the ink along a row's walk and keeps it in the row's record.
+template <int kBytes>
+void LearnRow(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, std::int64_t count) {
+  const TurnedWalk& w = p.walk;
+  const auto is_ink = [&](Fixed tu, Fixed tv) {
+    const std::uint8_t* texel = w.pixels + FixedFloor(tv) * w.pitch + FixedFloor(tu) * kBytes;
+    return (LoadPixel<kBytes>(texel) & p.colour_mask) != w.rule.masked_key;
+  };
+  row.u = u;
+  row.v = v;
+  row.first_ink = 0;
+  row.last_ink = -1;
+  std::int64_t first = 0;
+  Fixed first_u = u;
+  Fixed first_v = v;
+  for (; first < count && !is_ink(first_u, first_v); ++first) {
+    first_u += w.du;
+    first_v += w.dv;
+  }
+  if (first < count) {
+    std::int64_t last = count - 1;
+    for (Fixed lu = u + last * w.du, lv = v + last * w.dv; !is_ink(lu, lv); --last) {
+      lu -= w.du;
+      lv -= w.dv;
+    }
+    std::uint8_t* mask = p.turn->TakeMask(row, last - first + 1);
+    if (mask == nullptr) {
+      row.count = TurnRow::kNoRoom;
+      return;
+    }
+    Fixed tu = first_u;
+    Fixed tv = first_v;
+    for (std::int64_t bit = 0; bit <= last - first; ++bit, tu += w.du, tv += w.dv) {
+      if (is_ink(tu, tv))
+        mask[bit / kBlockPixels] |= static_cast<std::uint8_t>(1u << (bit % kBlockPixels));
+    }
+    row.first_ink = static_cast<std::int32_t>(first);
+    row.last_ink = static_cast<std::int32_t>(last);
+  }
+  row.count = static_cast<std::int32_t>(count);
+}
+
+void LearnRowOfFormat(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, std::int64_t count) {
+  switch (p.bytes) {
+    case kBytes32:
+      LearnRow<kBytes32>(p, row, u, v, count);
+      break;
+    case kBytes24:
+      LearnRow<kBytes24>(p, row, u, v, count);
+      break;
+    default:
+      LearnRow<kBytes16>(p, row, u, v, count);
+      break;
+  }
+}
+
+void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* dst,
+                    std::int64_t count, Fixed u, Fixed v) {
+  const TurnedWalk& w = p.walk;
+  TurnRow* row = p.turn != nullptr ? p.turn->Row(row_y - p.y) : nullptr;
+  std::int64_t t = 0;  // where this walk starts along the remembered one
+  if (row != nullptr && !row->Covers(u, v, count, w.du, w.dv, t) && row->MayLearn(count)) {
+    // Unknown, or known only from a shorter walk (the row was cut by the
+    // surface's edge): learn it from this one.
+    LearnRowOfFormat(p, *row, u, v, count);
+    t = 0;
+  }
+  if (row == nullptr || !row->Covers(u, v, count, w.du, w.dv, t)) {
+    p.span(dst, count, u, v, w);
+    return;
+  }
+  // The ink of the remembered walk, in this walk's pixels.
+  const std::int64_t lo = std::max<std::int64_t>(row->first_ink - t, 0);
+  const std::int64_t hi = std::min<std::int64_t>(row->last_ink - t, count - 1);
+  if (lo > hi) return;
+  const std::uint8_t* mask = p.turn->Mask(*row);
+  const std::int64_t first_bit = t + lo - row->first_ink;
+  const std::int64_t n = hi - lo + 1;
+  if (p.ink_run != nullptr) {
+    p.ink_run(dst + lo * p.bytes, n, mask, first_bit, p.ink, w.rule);
+    return;
+  }
+  // Ink of several values: texels are read again, but only in blocks with ink.
+  for (std::int64_t b = 0; b < n; b += kBlockPixels) {
+    if (MaskByte(mask, first_bit + b) == 0) continue;
+    const std::int64_t k = lo + b;
+    p.span(dst + k * p.bytes, std::min<std::int64_t>(kBlockPixels, n - b), u + k * w.du,
+           v + k * w.dv, w);
+  }
+}
+
 template <typename Acc>
 void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, Acc u, Acc v,
-                    const TexelSource& source, RotateSpanFn span, const TexelRule& rule) {
+                    const TurnedPainter& painter) {
   const int bytes = dst.format->bytes_per_pixel;
   const Acc du = g.du;
   const Acc dv = g.dv;
@@ -297,11 +657,19 @@ void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, Acc u, Acc v,
     const Acc count = std::min(
         {StepsLeft<Acc>(um, du, g.ls, g.rs), StepsLeft<Acc>(vm, dv, g.ts, g.bs), room - skip});
     if (count < 1) continue;
-    span(RowPointer(dst, row) + static_cast<std::ptrdiff_t>(g.min_x + skip) * bytes,
-         static_cast<std::int64_t>(count), source, static_cast<Fixed>(um), static_cast<Fixed>(vm),
-         g.du, g.dv, rule);
+    PaintTurnedRow(
+        painter, row, RowPointer(dst, row) + static_cast<std::ptrdiff_t>(g.min_x + skip) * bytes,
+        static_cast<std::int64_t>(count), static_cast<Fixed>(um), static_cast<Fixed>(vm));
   }
 }
+
+// A rectangle in 64-bit coordinates, right and bottom exclusive.
+struct Rect64 {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t right = 0;
+  std::int64_t bottom = 0;
+};
 
 WideFixed WideAbs(WideFixed x) {
   return x < 0 ? -x : x;
@@ -364,7 +732,9 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
       std::fabs(pivot_x) > kMaxPivotFraction || std::fabs(pivot_y) > kMaxPivotFraction) {
     return;
   }
-  const Prepared p = Prepare(dst, src, alpha);
+  // A draw at opacity 0 or less paints nothing, but is prepared like one at 1
+  // so that its turn is remembered (see below) before it returns.
+  const Prepared p = Prepare(dst, src, std::max(alpha, 1));
   if (!p.drawable) return;
 
   // Bounding box of the four turned corners, in extended precision: each
@@ -387,12 +757,8 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
     min_y = i == 0 ? cy : std::min(min_y, cy);
     max_y = i == 0 ? cy : std::max(max_y, cy);
   }
-  // The maxima are exclusive. Clipping to the surface happens here, once.
-  min_x = std::max<std::int64_t>(min_x, 0);
-  min_y = std::max<std::int64_t>(min_y, 0);
-  max_x = std::min<std::int64_t>(max_x, dst.width);
-  max_y = std::min<std::int64_t>(max_y, dst.height);
-  if (max_x - min_x <= 0 || max_y - min_y <= 0) return;
+  // The maxima are exclusive; the turn cache keeps this unclipped box.
+  const Rect64 box{min_x, min_y, max_x, max_y};
 
   // Inverse steps: destination pixels back to pattern texels, turning by
   // -angle and scaling by pattern size over drawn size. Products are exact in
@@ -402,10 +768,6 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   const Fixed s = FixedFromTurn(TurnSin(back));
   const PatternBox& b = p.box;
   TurnedRows g;
-  g.first_row = min_y;
-  g.end_row = max_y;
-  g.min_x = min_x;
-  g.dst_width = dst.width;
   g.du = b.sw * c / width;
   g.dv = b.sh * s / height;
   g.bu = b.sw * s / width;
@@ -414,6 +776,26 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   g.rs = FixedFromInt(b.sx + b.sw);
   g.ts = FixedFromInt(b.sy);
   g.bs = FixedFromInt(b.sy + b.sh);
+
+  // The turn's record is made even when the draw paints nothing or nothing
+  // of it lands on the surface, so that the memory for every turn is taken
+  // during the first whole turn and never after.
+  TurnRecord* const turn = p.turn_cache == nullptr
+                               ? nullptr
+                               : p.turn_cache->Record(angle, g.du, g.dv, box.top - y,
+                                                      box.bottom - box.top, box.right - box.left);
+  if (alpha <= 0) return;
+
+  // Clipping to the surface happens here, once.
+  min_x = std::max<std::int64_t>(min_x, 0);
+  min_y = std::max<std::int64_t>(min_y, 0);
+  max_x = std::min<std::int64_t>(max_x, dst.width);
+  max_y = std::min<std::int64_t>(max_y, dst.height);
+  if (max_x - min_x <= 0 || max_y - min_y <= 0) return;
+  g.first_row = min_y;
+  g.end_row = max_y;
+  g.min_x = min_x;
+  g.dst_width = dst.width;
 
   // Source point of the box's top-left pixel. The pivot terms are truncated
   // to whole 1/65536ths; |sw * pivot * 65536| < 2^59 by the pivot limit.
@@ -425,7 +807,24 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   const WideFixed u0 = pivot_fixed(b.sw, pivot_x) + dx * g.du + dy * g.bu + g.ls;
   const WideFixed v0 = pivot_fixed(b.sh, pivot_y) + dx * g.dv - dy * g.cv + g.ts;
 
-  const TexelSource source{src.surface.pixels, src.surface.pitch};
+  TurnedPainter painter;
+  painter.walk.pixels = src.surface.pixels;
+  painter.walk.pitch = src.surface.pitch;
+  painter.walk.du = g.du;
+  painter.walk.dv = g.dv;
+  painter.walk.rule = p.rule;
+  painter.span = p.spans.rotate;
+  painter.bytes = dst.format->bytes_per_pixel;
+  painter.colour_mask = dst.format->ColourMask();
+  if (turn != nullptr) {
+    painter.y = y;
+    painter.turn = turn;
+    if (const std::optional<std::uint32_t> ink = p.turn_cache->UniformInk(); ink.has_value()) {
+      painter.ink = *ink;
+      painter.ink_run = p.spans.ink_run;
+    }
+  }
+
   const WideFixed last_row = max_y - 1 - min_y;
   const WideFixed u_last = u0 - last_row * g.bu;
   const WideFixed v_last = v0 + last_row * g.cv;
@@ -435,10 +834,18 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
       std::max({WideAbs(u0), WideAbs(v0), WideAbs(u_last), WideAbs(v_last)}) <= kNarrowStartLimit;
   if (narrow) {
     DrawTurnedRows<std::int64_t>(dst, g, static_cast<std::int64_t>(u0),
-                                 static_cast<std::int64_t>(v0), source, p.spans.rotate, p.rule);
+                                 static_cast<std::int64_t>(v0), painter);
   } else {
-    DrawTurnedRows<WideFixed>(dst, g, u0, v0, source, p.spans.rotate, p.rule);
+    DrawTurnedRows<WideFixed>(dst, g, u0, v0, painter);
   }
+}
+
+void UseSpanEngine(SpanEngine engine) {
+  g_span_engine = engine;
+}
+
+bool VectorSpansAvailable() {
+  return ProcessorHasVectorSpans();
 }
 
 }  // namespace abc::scene

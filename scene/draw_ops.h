@@ -30,6 +30,8 @@
 
 namespace abc::scene {
 
+class TurnCache;
+
 inline constexpr std::int32_t kOpaqueAlpha = 255;
 
 // A drawing source: a rectangle of a picture surface. The rectangle must lie
@@ -40,6 +42,10 @@ struct Pattern {
   Rect rect;                    // (sx, sy, sx + sw, sy + sh)
   bool transparent = true;      // skip texels equal to color_key
   std::uint32_t color_key = 0;  // raw key in the surface's format
+  // The surface's turn cache for color_key, if it has one. It changes no
+  // pixel: the turned draw remembers in it where the ink of each row of a turn
+  // lies, and ignores a cache made for other pixels or another key.
+  TurnCache* turn_cache = nullptr;
 };
 
 // Every pixel of dst becomes raw (cut to the format's byte width).
@@ -71,5 +77,13 @@ inline constexpr double kMaxPivotFraction = 4096.0;
 void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, const Pattern& src, double pivot_x, double pivot_y,
                  std::int32_t angle, std::int32_t alpha);
+
+// Rows the turned draw paints from its turn cache run on eight pixels at once
+// where the processor has the instructions for it (x86-64 with AVX2), and one
+// pixel at a time otherwise; both give the same pixels. Tests and benchmarks
+// switch to the portable loop to compare the two.
+enum class SpanEngine : std::uint8_t { kBest, kPortable };
+void UseSpanEngine(SpanEngine engine);
+bool VectorSpansAvailable();
 
 }  // namespace abc::scene

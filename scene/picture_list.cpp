@@ -29,6 +29,7 @@ TDirectDrawSurface::TDirectDrawSurface(const TDIB& picture, const Rect& rect,
   // The key goes through the same conversion, so pixels of the key colour
   // equal it exactly.
   color_key_ = PackColorRef(format, transparent_bgr);
+  turns_ = std::make_unique<TurnCache>(pixels_.View(), color_key_);
 }
 
 // ---------------------------------------------------------------- TPictureCollectionItem
@@ -73,11 +74,12 @@ bool TPictureCollectionItem::PatternFor(std::int32_t index, Pattern& out) const 
     return false;
   }
   const PatternRect& p = patterns_[static_cast<std::size_t>(index)];
-  const TDirectDrawSurface& s = *surfaces_[p.surface];
+  TDirectDrawSurface& s = *surfaces_[p.surface];
   out.surface = s.View();
   out.rect = p.rect;
   out.transparent = Transparent;
   out.color_key = s.ColorKey();
+  out.turn_cache = &s.Turns();
   return true;
 }
 
@@ -133,7 +135,8 @@ TDXImageList::~TDXImageList() {
 
 TPictureCollectionItem& TDXImageList::Items(std::int32_t index) {
   if (index < 0 || index >= Count()) {
-    throw EListError(FormatMessage("Index de liste hors limites (%d)", static_cast<long long>(index)));
+    throw EListError(
+        FormatMessage("Index de liste hors limites (%d)", static_cast<long long>(index)));
   }
   return *items_[static_cast<std::size_t>(index)];
 }

@@ -12,21 +12,24 @@
 #include "platform/form_description.h"
 #include "scene/dib.h"
 #include "scene/draw_ops.h"
+#include "scene/turn_cache.h"
 
 namespace abc::scene {
 
-// A picture's surface with its source colour key.
+// A picture's surface with its source colour key, and the turn cache of the two.
 class TDirectDrawSurface {
  public:
   TDirectDrawSurface(const TDIB& picture, const Rect& rect, const PixelFormat& format,
                      std::uint32_t transparent_bgr);
   SurfaceView View() const { return pixels_.View(); }
   std::uint32_t ColorKey() const { return color_key_; }
+  TurnCache& Turns() { return *turns_; }
   bool SystemMemory = false;
 
  private:
   Surface pixels_;
   std::uint32_t color_key_ = 0;
+  std::unique_ptr<TurnCache> turns_;
 };
 
 class TPictureCollectionItem {

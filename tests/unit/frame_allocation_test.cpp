@@ -75,14 +75,17 @@ namespace {
 
 constexpr std::uint32_t kSeed = 7;
 constexpr Size kScreen{1024, 768};
-// Frames drawn before counting: the first frames may still settle buffers
-// that live as long as the window.
-constexpr int kWarmUpFrames = 3;
 // A whole turn of the swirl word: every angle, opacity and pen swing once.
-constexpr int kCountedFrames = 256;
-// In a whole run, frames after the hint has come and gone (it shows from
-// 2 s to 7 s), so that the loop has nothing left to do but frames.
-constexpr std::uint64_t kSteadyFrom = 100;
+constexpr int kFramesPerTurn = 256;
+// Frames drawn before counting: during the first turn the turned draws take
+// memory to remember each angle, and buffers that live as long as the window
+// settle.
+constexpr int kWarmUpFrames = kFramesPerTurn + 3;
+constexpr int kCountedFrames = kFramesPerTurn;
+// In a whole run, frames after the first turn and after the hint has come
+// and gone (it shows from 2 s to 7 s), so that the loop has nothing left to
+// do but frames it has drawn before.
+constexpr std::uint64_t kSteadyFrom = kFramesPerTurn + 44;
 constexpr std::uint64_t kSteadyTo = kSteadyFrom + kCountedFrames;
 
 std::uint64_t Allocations() {

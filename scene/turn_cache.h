@@ -1,0 +1,108 @@
+// What the turned draw remembers about a picture, so that drawing the same
+// turn again costs little more than writing the pixels.
+//
+// A turned draw walks each destination row through the picture in fixed
+// steps. Which of the row's texels are ink (differ from the colour key)
+// depends only on where the walk starts, its steps and how many pixels it
+// takes, not on where the row lands on the screen. The cache keeps, for each
+// turn it has seen, one record per row: the walk (start, count) and a bit
+// mask of its ink between the first and the last ink texel. A later row that
+// walks exactly the same texels paints from the mask and never reads the
+// picture. When all the ink of a picture is one pixel value (true of the
+// letters here), no texel is read at all.
+//
+// Records are found by the turn's slot (the angle's low 8 bits, which are
+// all that choose a turn) and are only used when the steps match; a row is
+// used only when its walk matches exactly, so a record can never change a
+// pixel. Memory is taken when a turn is first seen, never while it is reused.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "platform/surface.h"
+#include "scene/fixed_point.h"
+
+namespace abc::scene {
+
+// One destination row of a turn: its walk and where its ink mask lies.
+struct TurnRow {
+  static constexpr std::int32_t kUnknown = -1;
+  static constexpr std::int32_t kNoRoom = -2;  // its mask found no room: never used
+
+  // A row of a surface is never longer than an int, so neither are the counts.
+  Fixed u = 0;  // 16.16 start of the walk in the picture
+  Fixed v = 0;
+  std::int32_t count = kUnknown;  // pixels walked; kUnknown until learnt
+  std::int32_t first_ink = 0;     // first and last ink pixel; first > last: none
+  std::int32_t last_ink = -1;
+  std::uint32_t mask_offset = 0;  // bit k of the mask is pixel first_ink + k
+
+  // Whether the walk from (start_u, start_v) by (du, dv) for `pixels` pixels
+  // reads texels t .. t + pixels - 1 of this row's walk (same steps), and t.
+  // A row cut by the surface's edge walks part of the uncut row's texels.
+  bool Covers(Fixed start_u, Fixed start_v, std::int64_t pixels, Fixed du, Fixed dv,
+              std::int64_t& t) const;
+  // A row may be learnt (again) from a walk of `pixels` pixels it does not
+  // cover: when unknown, or when known only from a shorter walk.
+  bool MayLearn(std::int64_t pixels) const { return count != kNoRoom && count < pixels; }
+};
+
+// The rows of one turn, by their offset from the draw's y.
+class TurnRecord {
+ public:
+  TurnRecord(Fixed du, Fixed dv, std::int64_t first_row_offset, std::int64_t rows,
+             std::int64_t row_pixels);
+
+  bool HasSteps(Fixed du, Fixed dv) const { return du == du_ && dv == dv_; }
+  // The row `offset` below the draw's y; null outside the turn's rows.
+  TurnRow* Row(std::int64_t offset);
+  const std::uint8_t* Mask(const TurnRow& row) const { return masks_.data() + row.mask_offset; }
+
+  // Takes room for a row's mask of `pixels` bits, zeroed, and one spare zero
+  // byte after it; null when the room set aside at the start is used up (the
+  // row then stays unknown).
+  std::uint8_t* TakeMask(TurnRow& row, std::int64_t pixels);
+
+ private:
+  Fixed du_ = 0;
+  Fixed dv_ = 0;
+  std::int64_t first_row_offset_ = 0;
+  std::vector<TurnRow> rows_;
+  std::vector<std::uint8_t> masks_;
+  std::size_t mask_capacity_ = 0;
+};
+
+class TurnCache {
+ public:
+  static constexpr std::size_t kSlots = 256;
+  // A turn larger than this many destination pixels is not remembered.
+  static constexpr std::int64_t kMaxTurnPixels = std::int64_t{1} << 22;
+
+  // `color_key` is a raw pixel of the picture's format; only its colour bits
+  // count, as for the draws. The cache must not outlive the pixels, which
+  // must not change while it lives.
+  TurnCache(const SurfaceView& picture, std::uint32_t color_key);
+
+  // True when the cache was made for exactly these pixels and this key.
+  bool Describes(const SurfaceView& view, std::uint32_t color_key) const;
+  // The raw value all ink texels share, if they share one.
+  std::optional<std::uint32_t> UniformInk() const { return uniform_ink_; }
+
+  // The record for a turn with these steps, made (or made anew) for rows
+  // first_row_offset .. first_row_offset + rows - 1, none of them longer than
+  // row_pixels; null when the turn is too large to remember.
+  TurnRecord* Record(std::int32_t angle, Fixed du, Fixed dv, std::int64_t first_row_offset,
+                     std::int64_t rows, std::int64_t row_pixels);
+
+ private:
+  SurfaceView view_;
+  std::uint32_t masked_key_ = 0;
+  std::optional<std::uint32_t> uniform_ink_;
+  std::array<std::unique_ptr<TurnRecord>, kSlots> turns_;
+};
+
+}  // namespace abc::scene
