@@ -39,15 +39,9 @@ bool TurnRow::Covers(Fixed start_u, Fixed start_v, std::int64_t pixels, Fixed du
   if (count < 1) return false;
   const Fixed off_u = start_u - u;
   const Fixed off_v = start_v - v;
-  // t from whichever coordinate moves; it must be a whole number of steps.
-  t = 0;
-  if (du != 0) {
-    if (off_u % du != 0) return false;
-    t = off_u / du;
-  } else if (dv != 0) {
-    if (off_v % dv != 0) return false;
-    t = off_v / dv;
-  }
+  // t from whichever coordinate moves; the check below makes sure it is a
+  // whole number of steps on both.
+  t = du != 0 ? off_u / du : dv != 0 ? off_v / dv : 0;
   return t >= 0 && pixels <= count - t && off_u == t * du && off_v == t * dv;
 }
 

@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/pixel_format.h"
 #include "platform/surface.h"
+#include "scene/turn_cache.h"
 #include "scene/turn_table.h"
 
 namespace abc::scene {
@@ -284,7 +286,9 @@ TEST(FillSurface, WritesEveryPixelCutToTheFormatAndLeavesRowPaddingAlone) {
                             {&kRgb888, 0xAB123456u, 0x123456u},
                             {&kRgb565, 0x12345678u, 0x5678u},
                             {&kRgb555, 0x0000FFFFu, 0xFFFFu},
-                            {&kXrgb8888, 0u, 0u}};
+                            {&kXrgb8888, 0u, 0u},
+                            {&kRgb888, 0u, 0u},
+                            {&kRgb565, 0x4242u, 0x4242u}};
   for (const FillCase& c : cases) {
     // Width 3: rows of 6, 9 or 12 bytes in a 4-byte aligned pitch.
     Surface s(3, 4, *c.format);
@@ -827,6 +831,166 @@ TEST(DrawOps, ExtremeArgumentsAreSafe) {
   FillSurface(nowhere, 0xFFFFu);
   StretchBlend(nowhere, Rect{0, 0, 5, 5}, fx.pattern, 255);
   RotateBlend(nowhere, 0, 0, 5, 5, fx.pattern, 0.0, 0.0, 0, 255);
+}
+
+// ---------------------------------------------------------------------------
+// Remembered turns: a turned draw with a turn cache paints from what it learnt
+// of each row, and must paint exactly what the rule says, whichever engine
+// runs it.
+
+enum class InkKind : std::uint8_t { kOneValue, kManyValues };
+
+// A picture whose ink is scattered like the dotted letter's, with wholly
+// transparent stretches (a band at the top left) so that rows start and end
+// on transparent texels; its ink is one raw value or many.
+PatternFixture MakeInkPattern(const PixelFormat& f, InkKind kind, std::uint32_t key) {
+  constexpr int kWidth = 23;
+  constexpr int kHeight = 17;
+  PatternFixture fx{Surface(kWidth, kHeight, f), {}};
+  const std::uint32_t one_ink = PackRgb(f, 200, 40, 90) | PaddingBits(f);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      const std::uint32_t h =
+          Hash(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y), 31);
+      const bool transparent = h % 5 < 2 || (y < 6 && x < 12);
+      const std::uint32_t padding = (h >> 7) & PaddingBits(f);
+      std::uint32_t texel = (key & f.ColourMask()) | padding;
+      if (!transparent) texel = kind == InkKind::kOneValue ? one_ink : (h >> 3) & f.StorageMask();
+      if (!transparent && (texel & f.ColourMask()) == (key & f.ColourMask())) texel ^= 1u;
+      WritePixel(fx.picture.View(), x, y, texel);
+    }
+  }
+  fx.pattern.surface = fx.picture.View();
+  fx.pattern.rect = Rect{2, 2, kWidth - 2, kHeight - 2};
+  fx.pattern.transparent = true;
+  fx.pattern.color_key = key;
+  return fx;
+}
+
+class RememberedTurns : public ::testing::TestWithParam<SpanEngine> {
+ protected:
+  void SetUp() override { UseSpanEngine(GetParam()); }
+  void TearDown() override { UseSpanEngine(SpanEngine::kBest); }
+};
+
+// One cache lives through many draws of the same turns at different places:
+// the first draw of a turn learns its rows, later ones paint from them, rows
+// cut by an edge are painted from part of an uncut row or learnt again when
+// seen uncut later, and draws that paint nothing or land off the surface
+// still make the turn's record. Every draw must equal the pixel-by-pixel rule.
+TEST_P(RememberedTurns, EveryDrawMatchesThePixelByPixelRule) {
+  struct Place {
+    int x;
+    int y;
+    int alpha;
+  };
+  const Place places[] = {
+      {20, 16, 255}, {20, 16, 128}, {-3, 15, 200}, {34, 14, 255}, {20, -4, 90},  {19, 27, 255},
+      {-30, 5, 255}, {21, 17, 0},   {22, 15, 77},  {-6, -5, 255}, {36, 28, 140}, {18, 14, 255},
+  };
+  struct Shape {
+    int w;
+    int h;
+    double pivot_x;
+    double pivot_y;
+  };
+  // The scene's 1.25 scale with its top-left pivot; then the pivot a fraction
+  // of a pixel lower, which keeps the steps and the rows but not the texels
+  // (the turns learnt for the first shape must not be used); a shrink (steps
+  // longer than a texel); a centred pivot.
+  const Shape shapes[] = {
+      {24, 16, 0.0, 0.0}, {24, 16, 0.0, 0.03}, {10, 7, 0.0, 0.0}, {24, 16, 0.5, 0.5}};
+  const int angles[] = {0, 1, 37, 64, 100, 128, 192, 230};
+  for (const PixelFormat* f : kFormats) {
+    const std::uint32_t key = PackColorRef(*f, 0xFFFFFF);
+    for (const InkKind kind : {InkKind::kOneValue, InkKind::kManyValues}) {
+      PatternFixture fx = MakeInkPattern(*f, kind, key);
+      for (const bool reversed : {false, true}) {
+        TurnCache cache(fx.picture.View(), key);
+        fx.pattern.turn_cache = &cache;
+        for (const Shape& shape : shapes) {
+          for (const int angle : angles) {
+            for (std::size_t i = 0; i < std::size(places); ++i) {
+              const Place& at = places[reversed ? std::size(places) - 1 - i : i];
+              const TurnArgs t{at.x,          at.y,          shape.w, shape.h,
+                               shape.pivot_x, shape.pivot_y, angle,   at.alpha};
+              Surface dst = MakeCanvas(40, 32, *f);
+              Surface expected = Clone(dst);
+              ReferenceRotate(Window(expected, 40, 32), t, fx.pattern);
+              RotateBlend(Window(dst, 40, 32), t.x, t.y, t.w, t.h, fx.pattern, t.cx, t.cy, t.angle,
+                          t.alpha);
+              ASSERT_TRUE(SameSurface(expected, dst))
+                  << f->name << (kind == InkKind::kOneValue ? " one ink value" : " many")
+                  << (reversed ? " reversed " : " ") << Describe(t);
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, RememberedTurns,
+                         ::testing::Values(SpanEngine::kBest, SpanEngine::kPortable),
+                         [](const ::testing::TestParamInfo<SpanEngine>& info) {
+                           return std::string(info.param == SpanEngine::kBest ? "best"
+                                                                              : "portable");
+                         });
+
+// A cache made for other pixels or another key must not be used: the draw
+// then reads its own texels.
+TEST(TurnCache, IsIgnoredForOtherPixelsOrAnotherKey) {
+  const std::uint32_t key = PackColorRef(kRgb565, 0xFFFFFF);
+  PatternFixture learnt = MakeInkPattern(kRgb565, InkKind::kOneValue, key);
+  PatternFixture other = MakeInkPattern(kRgb565, InkKind::kManyValues, key);
+  TurnCache cache(learnt.picture.View(), key);
+  struct Misuse {
+    const char* what;
+    Pattern pattern;
+  };
+  Pattern other_pixels = other.pattern;
+  Pattern other_key = learnt.pattern;
+  other_key.color_key = PackColorRef(kRgb565, 0);
+  const Misuse cases[] = {{"other pixels", other_pixels}, {"another key", other_key}};
+  for (const Misuse& c : cases) {
+    Pattern with_cache = c.pattern;
+    with_cache.turn_cache = &cache;
+    learnt.pattern.turn_cache = &cache;
+    for (const int angle : {0, 37, 150}) {
+      Surface dst = MakeCanvas(40, 32, kRgb565);
+      RotateBlend(Window(dst, 40, 32), 20, 16, 24, 16, learnt.pattern, 0.0, 0.0, angle, 255);
+      Surface expected = Clone(dst);
+      const TurnArgs t{20, 16, 24, 16, 0.0, 0.0, angle, 180};
+      ReferenceRotate(Window(expected, 40, 32), t, c.pattern);
+      RotateBlend(Window(dst, 40, 32), t.x, t.y, t.w, t.h, with_cache, t.cx, t.cy, t.angle,
+                  t.alpha);
+      EXPECT_TRUE(SameSurface(expected, dst)) << c.what << " " << Describe(t);
+    }
+  }
+}
+
+// Ink of one value lets rows be painted without reading texels; it must be
+// one raw value, padding bits included, since an opaque draw copies them.
+TEST(TurnCache, FindsInkOfOneValue) {
+  struct InkCase {
+    const char* what;
+    const PixelFormat* format;
+    std::vector<std::uint32_t> texels;  // 2 x 2, the key is 0
+    std::optional<std::uint32_t> ink;
+  };
+  const InkCase cases[] = {
+      {"no ink", &kRgb565, {0, 0, 0, 0}, std::nullopt},
+      {"one value", &kRgb565, {0, 0x1234, 0x1234, 0}, 0x1234},
+      {"two values", &kRgb888, {0x10, 0, 0x11, 0}, std::nullopt},
+      {"one colour, two paddings", &kXrgb8888, {0x01FFFFFF, 0x02FFFFFF, 0, 0}, std::nullopt},
+      {"key with padding is not ink", &kRgb555, {0x8000, 0x7FFF, 0, 0x7FFF}, 0x7FFF},
+  };
+  for (const InkCase& c : cases) {
+    Surface picture(2, 2, *c.format);
+    for (int i = 0; i < 4; ++i) WritePixel(picture.View(), i % 2, i / 2, c.texels[i]);
+    const TurnCache cache(picture.View(), 0);
+    EXPECT_EQ(cache.UniformInk(), c.ink) << c.what;
+  }
 }
 
 }  // namespace
