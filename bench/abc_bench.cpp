@@ -6,6 +6,9 @@
 //                       the copy Present makes into the window's pixels), on the
 //                       in-memory window system in that pixel format, after the
 //                       letters have turned once (256 frames)
+//   BM_FramePortable/<format>
+//                       the same with the one-pixel loops that processors without
+//                       AVX2 run
 //   BM_FirstTurn/<format>
 //                       the first 256 frames of a fresh program, while the
 //                       turned draws learn each turn; items/s is frames per second
@@ -100,7 +103,9 @@ class ProgramInMemory {
   abc::TApplication application_{backend_, "abc"};
 };
 
-void BM_Frame(benchmark::State& state, const abc::PixelFormat* format) {
+void BM_Frame(benchmark::State& state, const abc::PixelFormat* format,
+              abc::scene::SpanEngine engine) {
+  abc::scene::UseSpanEngine(engine);
   ProgramInMemory program(*format);
   abc::shell::TFenetre& main = program.Main();
   // The frames of the piece's steady state: the letters have made one whole
@@ -112,6 +117,7 @@ void BM_Frame(benchmark::State& state, const abc::PixelFormat* format) {
     main.DXTimerTimer(&main, 1);
     benchmark::ClobberMemory();
   }
+  abc::scene::UseSpanEngine(abc::scene::SpanEngine::kBest);
   if (program.Presented() - presented_before != static_cast<int>(state.iterations())) {
     state.SkipWithError("the frames were not presented into the window");
   }
@@ -261,14 +267,18 @@ class FloorTableReporter : public benchmark::ConsoleReporter {
 void RegisterAll() {
   for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
     const std::string name(format->name);
-    benchmark::RegisterBenchmark(("BM_Frame/" + name).c_str(), BM_Frame, format)
+    benchmark::RegisterBenchmark(("BM_Frame/" + name).c_str(), BM_Frame, format,
+                                 abc::scene::SpanEngine::kBest)
         ->Unit(benchmark::kNanosecond);
     benchmark::RegisterBenchmark(("BM_Floor/" + name).c_str(), BM_Floor, format)
         ->Unit(benchmark::kNanosecond);
   }
   for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
-    benchmark::RegisterBenchmark(("BM_FirstTurn/" + std::string(format->name)).c_str(),
-                                 BM_FirstTurn, format)
+    const std::string name(format->name);
+    benchmark::RegisterBenchmark(("BM_FramePortable/" + name).c_str(), BM_Frame, format,
+                                 abc::scene::SpanEngine::kPortable)
+        ->Unit(benchmark::kNanosecond);
+    benchmark::RegisterBenchmark(("BM_FirstTurn/" + name).c_str(), BM_FirstTurn, format)
         ->Unit(benchmark::kMicrosecond);
   }
   for (const abc::PixelFormat* format : abc::kAllPixelFormats) {

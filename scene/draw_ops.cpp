@@ -143,6 +143,107 @@ inline std::uint32_t MaskByte(const std::uint8_t* mask, std::int64_t bit) {
   return (pair >> (bit % kBlockPixels)) & 0xFFu;
 }
 
+// Four pixels of a remembered run at once, in the compiler's generic vectors,
+// which every processor has in some form (SSE2 on x86-64, NEON on ARM). The
+// blend is the one-pixel rule on the pixels widened to 0x00RRGGBB: red and
+// blue side by side in one multiply (each product stays inside its 16 bits),
+// blue taking the destination once more, then green.
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+constexpr int kQuadPixels = 4;
+constexpr std::uint32_t kQuadBits = 0xFu;
+
+template <int kFrom, int kTo>
+inline Quad MoveQuad(Quad x) {
+  if constexpr (kFrom > kTo) {
+    return x >> (kFrom - kTo);
+  } else if constexpr (kFrom < kTo) {
+    return x << (kTo - kFrom);
+  } else {
+    return x;
+  }
+}
+
+template <PixelFormatId kId, DrawMode kMode>
+class InkQuad {
+ public:
+  InkQuad(std::uint32_t ink, std::uint32_t alpha) : ink_(Splat(ink)), alpha_(alpha) {
+    if constexpr (kMode == DrawMode::kBlend) {
+      const Quad s = Widen(ink_);
+      ink_red_blue_ = (s & kRedBlue) * alpha;
+      ink_green_ = ((s >> kGreenAt) & kByte) * alpha;
+    }
+  }
+
+  // Paints the ink on pixel i of the four where bit i of `bits` is set.
+  void Paint(std::uint8_t* dst, std::uint32_t bits) const {
+    if (bits == 0) return;
+    const Quad inked = (Splat(bits) & kLaneBits) != 0;
+    const Quad below = Load(dst);
+    Quad drawn = ink_;
+    if constexpr (kMode == DrawMode::kBlend) {
+      const Quad d = Widen(below);
+      const std::uint32_t rest = kOpaqueAlpha - alpha_;
+      const Quad red_blue =
+          ((ink_red_blue_ + (d & kRedBlue) * rest + (d & kByte)) >> kBlendShift) & kRedBlue;
+      const Quad green = (ink_green_ + ((d >> kGreenAt) & kByte) * rest) & (kByte << kGreenAt);
+      drawn = Narrow(red_blue | green);
+    }
+    Store(dst, (drawn & inked) | (below & ~inked));
+  }
+
+ private:
+  static constexpr const PixelFormat& f = kFormatOf<kId>;
+  static constexpr int kBytes = f.bytes_per_pixel;
+  static constexpr int kRedAt = 16;
+  static constexpr int kGreenAt = 8;
+  static constexpr int kBlueAt = 0;
+  static constexpr std::uint32_t kByte = 0xFFu;
+  static constexpr std::uint32_t kRedBlue = 0x00FF00FFu;
+  static constexpr Quad kLaneBits = {1u, 2u, 4u, 8u};
+
+  static Quad Splat(std::uint32_t x) { return Quad{x, x, x, x}; }
+
+  template <ChannelLayout kChannel, int kAt>
+  static Quad WidenChannel(Quad raw) {
+    return MoveQuad<kChannel.shift, kAt + 8 - kChannel.bits>(raw & kChannel.mask);
+  }
+  template <ChannelLayout kChannel, int kAt>
+  static Quad NarrowChannel(Quad wide) {
+    return MoveQuad<kAt + 8 - kChannel.bits, kChannel.shift>(wide) & kChannel.mask;
+  }
+  static Quad Widen(Quad raw) {
+    return WidenChannel<f.red, kRedAt>(raw) | WidenChannel<f.green, kGreenAt>(raw) |
+           WidenChannel<f.blue, kBlueAt>(raw);
+  }
+  static Quad Narrow(Quad wide) {
+    return NarrowChannel<f.red, kRedAt>(wide) | NarrowChannel<f.green, kGreenAt>(wide) |
+           NarrowChannel<f.blue, kBlueAt>(wide);
+  }
+
+  static Quad Load(const std::uint8_t* p) {
+    if constexpr (kBytes == kBytes32) {
+      Quad q;
+      std::memcpy(&q, p, sizeof q);
+      return q;
+    } else {
+      return Quad{LoadPixel<kBytes>(p), LoadPixel<kBytes>(p + kBytes),
+                  LoadPixel<kBytes>(p + 2 * kBytes), LoadPixel<kBytes>(p + 3 * kBytes)};
+    }
+  }
+  static void Store(std::uint8_t* p, Quad q) {
+    if constexpr (kBytes == kBytes32) {
+      std::memcpy(p, &q, sizeof q);
+    } else {
+      for (int i = 0; i < kQuadPixels; ++i) StorePixel<kBytes>(p + i * kBytes, q[i]);
+    }
+  }
+
+  Quad ink_;
+  Quad ink_red_blue_ = {};
+  Quad ink_green_ = {};
+  std::uint32_t alpha_ = 0;
+};
+
 // The inner loops. The caller has clipped: every pixel of a span lies on the
 // destination and every texel it reads inside the pattern. The rule and the
 // source are copied into locals first: the stores to the destination go
@@ -173,17 +274,24 @@ struct Spans {
     }
   }
 
+  // Whole blocks go four pixels at a time through the compiler's generic
+  // vectors (see InkQuad); a last, shorter block one pixel at a time.
   static void InkRun(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
                      std::int64_t first_bit, std::uint32_t ink, const TexelRule& rule_in) {
     const TexelRule rule = rule_in;
-    for (std::int64_t k = 0; k < count; k += kBlockPixels) {
+    const InkQuad<kId, kMode> quad(ink, rule.alpha);
+    std::int64_t k = 0;
+    for (; k + kBlockPixels <= count; k += kBlockPixels) {
       const std::uint32_t bits = MaskByte(mask, first_bit + k);
       if (bits == 0) continue;
-      const std::int64_t n = std::min<std::int64_t>(kBlockPixels, count - k);
-      for (std::int64_t b = 0; b < n; ++b) {
-        if ((bits >> b) & 1u) {
-          PutTexel<kId, kMode, KeyMode::kNone>(dst + (k + b) * kBytes, ink, rule);
-        }
+      quad.Paint(dst + k * kBytes, bits & kQuadBits);
+      quad.Paint(dst + (k + kQuadPixels) * kBytes, bits >> kQuadPixels);
+    }
+    if (k == count) return;
+    const std::uint32_t bits = MaskByte(mask, first_bit + k);
+    for (std::int64_t b = 0; k + b < count; ++b) {
+      if ((bits >> b) & 1u) {
+        PutTexel<kId, kMode, KeyMode::kNone>(dst + (k + b) * kBytes, ink, rule);
       }
     }
   }
@@ -265,17 +373,18 @@ ABC_AVX2 inline __m256i Blend8888(__m256i s, __m256i d, std::uint32_t alpha) {
   return _mm256_or_si256(rb, g);
 }
 
-// Eight destination pixels in and out. The 24-bit ones are six 32-bit words,
-// moved with masked loads and stores so that nothing after the eighth pixel
-// is touched; each half of the register then holds four pixels.
-
+// Eight destination pixels in and out, touching nothing after the eighth.
+// The 24-bit ones are six 32-bit words, moved as four and two; in the
+// register each half holds four pixels.
 template <int kBytes>
 ABC_AVX2 inline __m256i LoadBlock(const std::uint8_t* p) {
   if constexpr (kBytes == kBytes32) {
     return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   } else if constexpr (kBytes == kBytes24) {
-    const __m256i six_words = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
-    const __m256i words = _mm256_maskload_epi32(reinterpret_cast<const int*>(p), six_words);
+    constexpr int kFourWords = 16;
+    const __m256i words = _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+        _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + kFourWords)), 1);
     // Words 0-2 (pixels 0-3) to the low half, words 3-5 (pixels 4-7) to the high.
     const __m256i halves =
         _mm256_permutevar8x32_epi32(words, _mm256_setr_epi32(0, 1, 2, 2, 3, 4, 5, 5));
@@ -293,14 +402,16 @@ ABC_AVX2 inline void StoreBlock(std::uint8_t* p, __m256i pixels) {
   if constexpr (kBytes == kBytes32) {
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), pixels);
   } else if constexpr (kBytes == kBytes24) {
+    constexpr int kFourWords = 16;
     const __m256i pack =
         _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
                          0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
     const __m256i packed = _mm256_shuffle_epi8(pixels, pack);
     const __m256i words =
         _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7));
-    const __m256i six_words = _mm256_setr_epi32(-1, -1, -1, -1, -1, -1, 0, 0);
-    _mm256_maskstore_epi32(reinterpret_cast<int*>(p), six_words, words);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(words));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p + kFourWords),
+                     _mm256_extracti128_si256(words, 1));
   } else {
     // Values fit in 16 bits, so the saturating pack is exact; it packs within
     // each half, and the 64-bit permute puts the two halves' results together.
@@ -328,6 +439,93 @@ ABC_AVX2 inline void PaintInkBlock(std::uint8_t* dst, std::uint32_t bits, __m256
   StoreBlock<kBytes>(dst, _mm256_blendv_epi8(below, drawn, inked));
 }
 
+// Pictures of 16 bits take sixteen pixels per register, one 16-bit lane
+// each, and blend in the channels' own widths. That is the same as blending
+// the widened channels and narrowing again: a channel of b bits widens to
+// 2^(8-b) times its value, so (s8 a + d8 (255 - a)) >> 8 >> (8 - b) equals
+// (s a + d (255 - a)) >> 8 on the narrow values (a floor of a floor by powers
+// of two is one floor), and the same with 256 - a for blue. The sums stay
+// below 2^16 for channels of up to 6 bits.
+constexpr int kWideBlockPixels = 16;
+
+// Sixteen mask bits from `bit` on; masks end with two spare zero bytes.
+inline std::uint32_t MaskBits16(const std::uint8_t* mask, std::int64_t bit) {
+  const std::uint8_t* at = mask + bit / kBlockPixels;
+  const std::uint32_t three = static_cast<std::uint32_t>(at[0]) |
+                              (static_cast<std::uint32_t>(at[1]) << 8) |
+                              (static_cast<std::uint32_t>(at[2]) << 16);
+  return (three >> (bit % kBlockPixels)) & 0xFFFFu;
+}
+
+// What a run's ink contributes to each channel's sum, and the weights of the
+// pixel below, in every 16-bit lane.
+struct NarrowInk {
+  __m256i raw;
+  __m256i red_times_alpha;
+  __m256i green_times_alpha;
+  __m256i blue_times_alpha;
+  __m256i red_green_weight;  // 255 - alpha
+  __m256i blue_weight;       // 256 - alpha
+};
+
+template <ChannelLayout kChannel>
+ABC_AVX2 inline __m256i BlendNarrowChannel(__m256i below, __m256i ink_times_alpha, __m256i weight) {
+  const __m256i d =
+      _mm256_and_si256(_mm256_srli_epi16(below, kChannel.shift),
+                       _mm256_set1_epi16(static_cast<short>((1 << kChannel.bits) - 1)));
+  const __m256i sum = _mm256_add_epi16(ink_times_alpha, _mm256_mullo_epi16(d, weight));
+  return _mm256_slli_epi16(_mm256_srli_epi16(sum, kBlendShift), kChannel.shift);
+}
+
+template <PixelFormatId kId, DrawMode kMode>
+ABC_AVX2 inline void PaintInkBlock16(std::uint8_t* dst, std::uint32_t bits, const NarrowInk& ink) {
+  constexpr const PixelFormat& f = kFormatOf<kId>;
+  const __m256i lane_bits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
+                                              4096, 8192, 16384, static_cast<short>(0x8000));
+  const __m256i inked = _mm256_cmpeq_epi16(
+      _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), lane_bits), lane_bits);
+  const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+  __m256i drawn = ink.raw;
+  if constexpr (kMode == DrawMode::kBlend) {
+    drawn = _mm256_or_si256(
+        _mm256_or_si256(
+            BlendNarrowChannel<f.red>(below, ink.red_times_alpha, ink.red_green_weight),
+            BlendNarrowChannel<f.green>(below, ink.green_times_alpha, ink.red_green_weight)),
+        BlendNarrowChannel<f.blue>(below, ink.blue_times_alpha, ink.blue_weight));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(below, drawn, inked));
+}
+
+// A run of at least sixteen pixels; its last block ends on its last pixel
+// and leaves the lanes it shares with the block before out of its mask.
+template <PixelFormatId kId, DrawMode kMode>
+ABC_AVX2 void InkRunVector16(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
+                             std::int64_t first_bit, std::uint32_t ink, const TexelRule& rule) {
+  constexpr const PixelFormat& f = kFormatOf<kId>;
+  constexpr int kBytes = f.bytes_per_pixel;
+  // (A lambda would not carry this function's instruction set: the vector
+  // values are made here, from plain numbers.)
+  const auto times_alpha = [&](const ChannelLayout& c) {
+    return static_cast<short>(((ink & c.mask) >> c.shift) * rule.alpha);
+  };
+  const NarrowInk narrow{_mm256_set1_epi16(static_cast<short>(ink)),
+                         _mm256_set1_epi16(times_alpha(f.red)),
+                         _mm256_set1_epi16(times_alpha(f.green)),
+                         _mm256_set1_epi16(times_alpha(f.blue)),
+                         _mm256_set1_epi16(static_cast<short>(kOpaqueAlpha - rule.alpha)),
+                         _mm256_set1_epi16(static_cast<short>(kOpaqueAlpha + 1 - rule.alpha))};
+  std::int64_t k = 0;
+  for (; k + kWideBlockPixels <= count; k += kWideBlockPixels) {
+    const std::uint32_t bits = MaskBits16(mask, first_bit + k);
+    if (bits != 0) PaintInkBlock16<kId, kMode>(dst + k * kBytes, bits, narrow);
+  }
+  if (k < count) {
+    const std::int64_t start = count - kWideBlockPixels;
+    const std::uint32_t bits = MaskBits16(mask, first_bit + start) & (0xFFFFu << (k - start));
+    if (bits != 0) PaintInkBlock16<kId, kMode>(dst + start * kBytes, bits, narrow);
+  }
+}
+
 // A remembered run, eight pixels at a time. A run of eight pixels or more
 // ends with a block that finishes on its last pixel and overlaps the block
 // before; the overlapped lanes are left out of its mask, so they keep what
@@ -336,6 +534,12 @@ template <PixelFormatId kId, DrawMode kMode>
 ABC_AVX2 void InkRunVector(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
                            std::int64_t first_bit, std::uint32_t ink, const TexelRule& rule) {
   constexpr int kBytes = kFormatOf<kId>.bytes_per_pixel;
+  if constexpr (kBytes == kBytes16) {
+    if (count >= kWideBlockPixels) {
+      InkRunVector16<kId, kMode>(dst, count, mask, first_bit, ink, rule);
+      return;
+    }
+  }
   if (count < kBlockPixels) {
     Spans<kId, kMode, KeyMode::kNone>::InkRun(dst, count, mask, first_bit, ink, rule);
     return;

@@ -5,7 +5,7 @@ namespace abc::scene {
 namespace {
 
 constexpr std::int64_t kMaskBits = 8;
-constexpr std::size_t kSpareMaskBytes = 1;
+constexpr std::size_t kSpareMaskBytes = 2;
 // Rows cut by the surface's edge are learnt again when seen uncut: room for
 // each row's mask twice over.
 constexpr std::int64_t kMaskRoomPerRow = 2;

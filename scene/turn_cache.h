@@ -62,9 +62,9 @@ class TurnRecord {
   TurnRow* Row(std::int64_t offset);
   const std::uint8_t* Mask(const TurnRow& row) const { return masks_.data() + row.mask_offset; }
 
-  // Takes room for a row's mask of `pixels` bits, zeroed, and one spare zero
-  // byte after it; null when the room set aside at the start is used up (the
-  // row then stays unknown).
+  // Takes room for a row's mask of `pixels` bits, zeroed, and two spare zero
+  // bytes after it (readers take bits two bytes at a time); null when the room set aside at the
+  // start is used up (the row then stays unknown).
   std::uint8_t* TakeMask(TurnRow& row, std::int64_t pixels);
 
  private:
