@@ -3,13 +3,16 @@
 # real abc on a real X server (Xvfb, 24-bit, with openbox), hint and help
 # window included.
 #
-#   bench/cpu_usage.sh BUILD_DIR [SECONDS]
+#   bench/cpu_usage.sh BUILD_DIR [SECONDS] [SETTLE_SECONDS]
 #
 # Starts the X server and the window manager, starts abc, waits until its
 # main window is on the screen (start-up is over), and then measures for
 # SECONDS (10 by default): F1 is pressed once, 1 s in, so the help window
 # opens and closes during the measurement, and the hint comes and goes (2 s
-# to 7 s after start-up). CPU time is read from /proc/PID/stat (user +
+# to 7 s after start-up). With SETTLE_SECONDS the measurement starts that
+# long after start-up instead: 26 s lets the letters make their first whole
+# turn, during which the turned draws learn each angle, so that what is
+# measured is the steady state. CPU time is read from /proc/PID/stat (user +
 # system, all threads) and from the scheduler (nanoseconds, all threads)
 # at both ends of the measurement, for abc and for
 # Xvfb, which does the drawing work of every frame abc sends it. Peak
@@ -23,8 +26,9 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/desktop/lib.sh
 source "$HERE/../tests/desktop/lib.sh"
 
-BUILD_DIR=${1:?usage: cpu_usage.sh BUILD_DIR [SECONDS]}
+BUILD_DIR=${1:?usage: cpu_usage.sh BUILD_DIR [SECONDS] [SETTLE_SECONDS]}
 SECONDS_MEASURED=${2:-10}
+SETTLE_SECONDS=${3:-0}
 ABC="$BUILD_DIR/shell/abc"
 [[ -x $ABC ]] || ABC="$BUILD_DIR/abc"
 if [[ ! -x $ABC ]]; then
@@ -55,6 +59,8 @@ if ! wait_until "$START_SECONDS" is_active "$MAIN"; then
   echo "cpu_usage: the main window did not become active" >&2
   exit 2
 fi
+
+sleep "$SETTLE_SECONDS"
 
 # Wall time in nanoseconds and CPU ticks of both processes, read together.
 # The ticks (usually 10 ms each) come from /proc/PID/stat; beside them the

@@ -135,8 +135,8 @@ using RotateSpanFn = void (*)(std::uint8_t* dst, std::int64_t count, Fixed u, Fi
 using InkRunFn = void (*)(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
                           std::int64_t first_bit, std::uint32_t ink, const TexelRule& rule);
 
-// Eight mask bits from `bit` on, as the low byte. Masks end with a spare zero
-// byte (see TurnRecord::TakeMask), so the second byte is always there.
+// Eight mask bits from `bit` on, as the low byte. Masks end with spare zero
+// bytes (see TurnRecord::TakeMask), so the second byte is always there.
 inline std::uint32_t MaskByte(const std::uint8_t* mask, std::int64_t bit) {
   const std::uint8_t* at = mask + bit / kBlockPixels;
   const auto pair = static_cast<std::uint32_t>(at[0]) | (static_cast<std::uint32_t>(at[1]) << 8);

@@ -5,7 +5,9 @@
 // All per-pixel work is integer: 16.16 fixed-point coordinates stepped along
 // each row, a nearest-texel lookup sampled at the pixel's top-left corner, no
 // filtering. Each draw clips once, picks a span routine for the pixel format
-// once, and then runs its rows without further checks. Nothing is allocated.
+// once, and then runs its rows without further checks. Nothing is allocated,
+// except by a turned draw whose pattern has a turn cache, the first time it
+// sees a turn.
 //
 // Texel rule, for both draws: when the pattern is transparent, a texel equal to
 // the colour key is skipped (the comparison ignores the bits that belong to no

@@ -29,7 +29,13 @@ TDirectDrawSurface::TDirectDrawSurface(const TDIB& picture, const Rect& rect,
   // The key goes through the same conversion, so pixels of the key colour
   // equal it exactly.
   color_key_ = PackColorRef(format, transparent_bgr);
-  turns_ = std::make_unique<TurnCache>(pixels_.View(), color_key_);
+  // The turn cache only saves work: without memory for it the picture is
+  // drawn without one.
+  try {
+    turns_ = std::make_unique<TurnCache>(pixels_.View(), color_key_);
+  } catch (const std::bad_alloc&) {
+    turns_.reset();
+  }
 }
 
 // ---------------------------------------------------------------- TPictureCollectionItem
@@ -79,7 +85,7 @@ bool TPictureCollectionItem::PatternFor(std::int32_t index, Pattern& out) const 
   out.rect = p.rect;
   out.transparent = Transparent;
   out.color_key = s.ColorKey();
-  out.turn_cache = &s.Turns();
+  out.turn_cache = s.Turns();
   return true;
 }
 

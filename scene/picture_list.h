@@ -23,7 +23,7 @@ class TDirectDrawSurface {
                      std::uint32_t transparent_bgr);
   SurfaceView View() const { return pixels_.View(); }
   std::uint32_t ColorKey() const { return color_key_; }
-  TurnCache& Turns() { return *turns_; }
+  TurnCache* Turns() { return turns_.get(); }  // null when it could not be made
   bool SystemMemory = false;
 
  private:

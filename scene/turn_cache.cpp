@@ -1,5 +1,7 @@
 #include "scene/turn_cache.h"
 
+#include <new>
+
 namespace abc::scene {
 
 namespace {
@@ -86,7 +88,14 @@ TurnRecord* TurnCache::Record(std::int32_t angle, Fixed du, Fixed dv, std::int64
   std::unique_ptr<TurnRecord>& turn = turns_[static_cast<std::uint32_t>(angle) & kSlotMask];
   if (!turn || !turn->HasSteps(du, dv) || turn->Row(first_row_offset) == nullptr ||
       turn->Row(first_row_offset + rows - 1) == nullptr) {
-    turn = std::make_unique<TurnRecord>(du, dv, first_row_offset, rows, row_pixels);
+    // Without memory for it the turn is drawn as if never seen: the cache
+    // only saves work, it is never needed.
+    turn.reset();
+    try {
+      turn = std::make_unique<TurnRecord>(du, dv, first_row_offset, rows, row_pixels);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
   }
   return turn.get();
 }

@@ -7,13 +7,14 @@
 // takes, not on where the row lands on the screen. The cache keeps, for each
 // turn it has seen, one record per row: the walk (start, count) and a bit
 // mask of its ink between the first and the last ink texel. A later row that
-// walks exactly the same texels paints from the mask and never reads the
-// picture. When all the ink of a picture is one pixel value (true of the
-// letters here), no texel is read at all.
+// walks the same texels, or some of them in a row cut by the surface's edge,
+// paints from the mask without testing texels against the key. When all the
+// ink of a picture is one pixel value (true of the letters here), no texel
+// is read at all.
 //
 // Records are found by the turn's slot (the angle's low 8 bits, which are
 // all that choose a turn) and are only used when the steps match; a row is
-// used only when its walk matches exactly, so a record can never change a
+// used only for a walk along its own texels, so a record can never change a
 // pixel. Memory is taken when a turn is first seen, never while it is reused.
 #pragma once
 
