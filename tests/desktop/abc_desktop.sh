@@ -107,25 +107,7 @@ SHOT_END_early=0
 SHOT_START_hint=0 SHOT_END_hint=0
 SHOT_END_late=0
 
-PASSED=0
-FAILED=0
 SKIPPED=0
-CONTEXT=""
-NOTE=""
-
-check() {
-  local what=$1
-  shift
-  NOTE=""
-  if "$@"; then
-    PASSED=$((PASSED + 1))
-    printf 'ok   %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-    return 0
-  fi
-  FAILED=$((FAILED + 1))
-  printf 'FAIL %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-  return 1
-}
 
 skip() {
   SKIPPED=$((SKIPPED + 1))
@@ -782,5 +764,4 @@ desktop_cleanup
 
 if ((SKIPPED > 0)); then printf '%d skipped: the machine was too slow to tell\n' "$SKIPPED"; fi
 printf 'run time %d s\n' $((($(now_ms) - START_MS) / 1000)) >&2
-printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
-((FAILED == 0))
+check_summary

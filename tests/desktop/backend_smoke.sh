@@ -42,21 +42,6 @@ EXIT_NO_DISPLAY=2
 EXIT_DISPLAY_LOST=3
 
 EXIT_CODE=""
-PASSED=0
-FAILED=0
-CONTEXT=""
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    PASSED=$((PASSED + 1))
-    printf 'ok   %s%s\n' "$CONTEXT" "$what"
-  else
-    FAILED=$((FAILED + 1))
-    printf 'FAIL %s%s\n' "$CONTEXT" "$what"
-  fi
-}
 
 # Starts the smoke program with the given arguments; sets SMOKE_PID and LOG.
 start_smoke() {
@@ -341,5 +326,4 @@ for depth in "${DEPTHS[@]}"; do
 done
 no_display_checks
 
-printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
-((FAILED == 0))
+check_summary

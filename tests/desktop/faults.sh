@@ -34,23 +34,9 @@ HELP_TITLE=" Verbomancie : a"
 
 PROGRAM=$(find_program abc) || exit 1
 
-PASSED=0
-FAILED=0
-CONTEXT=""
 EXIT_CODE=""
-
-check() {
-  local what=$1
-  shift
-  if "$@"; then
-    PASSED=$((PASSED + 1))
-    printf 'ok   %s%s\n' "$CONTEXT" "$what"
-  else
-    FAILED=$((FAILED + 1))
-    printf 'FAIL %s%s\n' "$CONTEXT" "$what"
-    if [[ -n ${LOG:-} && -s ${LOG:-} ]]; then sed 's/^/     | /' "$LOG" | head -n 20; fi
-  fi
-}
+# A failed check shows what the program wrote.
+CHECK_SHOWS_LOG=yes
 
 # Starts Xvfb alone, without a window manager, and exports DISPLAY.
 xvfb_only_start() {
@@ -129,17 +115,23 @@ main_has_input_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$MAIN" ]
 
 main_above_backdrop() { is_below "$BACKDROP" "$MAIN"; }
 
+# Starts the desktop and the program for one scenario; a failure counts as a
+# failed check.
+start_desktop_and_program() {
+  if ! desktop_start "$DEPTH"; then
+    check "the desktop starts" false
+    return 1
+  fi
+  if ! start_program; then
+    check "the program starts" false
+    return 1
+  fi
+}
+
 # X server lost --------------------------------------------------------------
 display_loss() {
   CONTEXT="display lost: "
-  desktop_start "$DEPTH" || {
-    check "the desktop starts" false
-    return
-  }
-  start_program || {
-    check "the program starts" false
-    return
-  }
+  start_desktop_and_program || return
   desktop_kill_server
   check "ends within ${PROMPT_SECONDS} s with exit code $EXIT_DISPLAY_LOST" \
     ends_with "$PROMPT_SECONDS" "$EXIT_DISPLAY_LOST"
@@ -152,14 +144,7 @@ display_loss() {
 session_end() {
   local signal=$1 help_windows=$2 n
   CONTEXT="SIG$signal with $help_windows help window(s): "
-  desktop_start "$DEPTH" || {
-    check "the desktop starts" false
-    return
-  }
-  start_program || {
-    check "the program starts" false
-    return
-  }
+  start_desktop_and_program || return
   # The signal comes once the program runs its loop, not during start-up.
   check "the main window is active" wait_until "$START_SECONDS" main_active
   for ((n = 0; n < help_windows; n++)); do
@@ -201,14 +186,7 @@ no_window_manager() {
 window_manager_restart() {
   local tmp
   CONTEXT="window manager replaced: "
-  desktop_start "$DEPTH" || {
-    check "the desktop starts" false
-    return
-  }
-  start_program || {
-    check "the program starts" false
-    return
-  }
+  start_desktop_and_program || return
   check "main window active before" wait_until "$EVENT_SECONDS" main_active
   tmp=$(desktop_tmp)
   openbox --replace --sm-disable >"$tmp/openbox-replaced.log" 2>&1 &
@@ -235,5 +213,4 @@ done
 no_window_manager
 window_manager_restart
 
-printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
-((FAILED == 0))
+check_summary

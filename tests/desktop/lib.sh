@@ -9,6 +9,7 @@
 #   wait_until SECONDS CMD [ARGS...]           true once CMD succeeds in time
 #   find_window SECONDS --class NAME | --name NAME   prints the window id
 #   active_window                              prints _NET_ACTIVE_WINDOW (decimal)
+#   check WHAT CMD [ARGS...]                   counts and prints one check
 #   ... see each function below.
 
 DESKTOP_SCREEN_WIDTH=1024
@@ -17,6 +18,38 @@ DESKTOP_FIRST_DISPLAY=90
 DESKTOP_LAST_DISPLAY=190
 DESKTOP_START_SECONDS=10
 DESKTOP_POLL_SECONDS=0.05
+
+# Checks. `check WHAT CMD [ARGS...]` runs CMD and prints "ok" or "FAIL",
+# then $CONTEXT and WHAT, then $NOTE in brackets if CMD set it; it returns
+# CMD's verdict. With CHECK_SHOWS_LOG set, a failure also shows the head of
+# the file named by $LOG. check_summary prints the counts and fails when a
+# check did.
+PASSED=0
+FAILED=0
+CONTEXT=""
+NOTE=""
+
+check() {
+  local what=$1
+  shift
+  NOTE=""
+  if "$@"; then
+    PASSED=$((PASSED + 1))
+    printf 'ok   %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
+    return 0
+  fi
+  FAILED=$((FAILED + 1))
+  printf 'FAIL %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
+  if [[ -n ${CHECK_SHOWS_LOG:-} && -n ${LOG:-} && -s ${LOG:-} ]]; then
+    sed 's/^/     | /' "$LOG" | head -n 20
+  fi
+  return 1
+}
+
+check_summary() {
+  printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
+  ((FAILED == 0))
+}
 
 DESKTOP_PIDS=()
 # One scratch folder for the whole run, made here in the main shell: helpers
@@ -32,7 +65,8 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[
 # find_program NAME: the path of a program built under $BUILD_DIR.
 find_program() {
   local name=$1 dir
-  for dir in "$BUILD_DIR" "$BUILD_DIR/shell" "$BUILD_DIR/tools" "$BUILD_DIR/tests/desktop"; do
+  for dir in "$BUILD_DIR" "$BUILD_DIR/shell" "$BUILD_DIR/tools" "$BUILD_DIR/tests/desktop" \
+    "$BUILD_DIR/bench"; do
     if [[ -x $dir/$name ]]; then
       printf '%s' "$dir/$name"
       return 0
