@@ -29,12 +29,7 @@ source "$HERE/../tests/desktop/lib.sh"
 BUILD_DIR=${1:?usage: cpu_usage.sh BUILD_DIR [SECONDS] [SETTLE_SECONDS]}
 SECONDS_MEASURED=${2:-10}
 SETTLE_SECONDS=${3:-0}
-ABC="$BUILD_DIR/shell/abc"
-[[ -x $ABC ]] || ABC="$BUILD_DIR/abc"
-if [[ ! -x $ABC ]]; then
-  echo "cpu_usage: no abc under $BUILD_DIR" >&2
-  exit 2
-fi
+ABC=$(find_program abc) || exit 2
 
 DEPTH=24
 START_SECONDS=10

@@ -18,11 +18,7 @@ source "$HERE/../tests/desktop/lib.sh"
 
 BUILD_DIR=${1:?usage: frame_timing.sh BUILD_DIR [INTERVALS]}
 INTERVALS=${2:-300}
-TIMING="$BUILD_DIR/bench/abc-timing"
-if [[ ! -x $TIMING ]]; then
-  echo "frame_timing: no bench/abc-timing under $BUILD_DIR" >&2
-  exit 2
-fi
+TIMING=$(find_program abc-timing) || exit 2
 
 DEPTH=24
 # Twice the run's own length, for a loaded machine.

@@ -19,12 +19,7 @@ source "$HERE/../tests/desktop/lib.sh"
 
 BUILD_DIR=${1:?usage: startup_time.sh BUILD_DIR [RUNS]}
 RUNS=${2:-7}
-ABC="$BUILD_DIR/shell/abc"
-[[ -x $ABC ]] || ABC="$BUILD_DIR/abc"
-if [[ ! -x $ABC ]]; then
-  echo "startup_time: no abc under $BUILD_DIR" >&2
-  exit 2
-fi
+ABC=$(find_program abc) || exit 2
 
 DEPTH=24
 DEADLINE_NS=$((10 * 1000 * 1000 * 1000))
