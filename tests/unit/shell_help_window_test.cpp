@@ -9,27 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "help_text.h"
 #include "shell_test_support.h"
 
 namespace abc::shell::test {
 namespace {
 
-constexpr int kHelpWidth = 300;
-constexpr int kHelpHeight = 134;
 constexpr int kOffsetLeft = 10;
 constexpr int kOffsetTop = 18;
 constexpr std::uint32_t kF1Ms = 1050;
-
-const std::vector<std::string> kHelpLines = {"travail en cours",
-                                             "",
-                                             "",
-                                             "",
-                                             "sont réactives :",
-                                             "",
-                                             "",
-                                             "les flèches du clavier",
-                                             "",
-                                             "la touche Echap ou Esc pour quitter"};
 
 struct GeometryCase {
   const char* name;
@@ -60,8 +48,8 @@ TEST_P(HelpGeometry, ShowsOverTheMainWindowsCornerWithTheTenLines) {
   });
   Run(backend);
 
-  const Rect expected =
-      Rect::FromSize(c.main_at.x + kOffsetLeft, c.main_at.y + kOffsetTop, kHelpWidth, kHelpHeight);
+  const Rect expected = Rect::FromSize(c.main_at.x + kOffsetLeft, c.main_at.y + kOffsetTop,
+                                       help_text::kWidth, help_text::kHeight);
   const auto* help = backend.Find(kFirstHelp);
   ASSERT_NE(help, nullptr);
   EXPECT_EQ(help->bounds, expected);
@@ -71,8 +59,8 @@ TEST_P(HelpGeometry, ShowsOverTheMainWindowsCornerWithTheTenLines) {
   EXPECT_EQ(help->spec.pointer, PointerStyle::kHidden);
   EXPECT_EQ(help->spec.taskbar, TaskbarEntry::kHidden);
   EXPECT_EQ(help->spec.background_bgr, 0u);
-  EXPECT_EQ(lines, kHelpLines);
-  EXPECT_EQ(rich_edit, (Rect{0, 0, kHelpWidth, kHelpHeight}));
+  EXPECT_EQ(lines, help_text::kLines);
+  EXPECT_EQ(rich_edit, (Rect{0, 0, help_text::kWidth, help_text::kHeight}));
   EXPECT_TRUE(active);
   EXPECT_TRUE(in_front);
 }
@@ -102,7 +90,7 @@ TEST_F(HelpWindow, PixelsAreItsOwnWhiteTextOnBlackAndFramesNeverTouchThem) {
     EXPECT_EQ(Snapshot(help, Whole(help)), shown) << "frame at " << now_ms;
   });
   Run(backend);
-  ASSERT_EQ(shown.size(), static_cast<std::size_t>(kHelpWidth * kHelpHeight));
+  ASSERT_EQ(shown.size(), static_cast<std::size_t>(help_text::kWidth * help_text::kHeight));
   const std::uint32_t white = PackColorRef(kXrgb8888, kWhiteBgr);
   const auto whites = std::count(shown.begin(), shown.end(), white);
   EXPECT_GT(whites, 100) << "the text is there";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "help_text.h"
 #include "platform/pixel_format.h"
 #include "platform/surface.h"
 
@@ -18,19 +19,6 @@ namespace {
 constexpr const char* kFamily = "MS Sans Serif";
 constexpr int kCharacterHeightPx = 11;
 constexpr const char* kHint = "touche F1 : aide";
-
-const std::vector<std::string> kHelpLines = {"travail en cours",
-                                             "",
-                                             "",
-                                             "",
-                                             "sont réactives :",
-                                             "",
-                                             "",
-                                             "les flèches du clavier",
-                                             "",
-                                             "la touche Echap ou Esc pour quitter"};
-constexpr int kHelpWidth = 300;
-constexpr int kHelpHeight = 134;
 
 // A colour whose channels differ, so that a pixel written with the wrong
 // format or byte order is caught.
@@ -345,7 +333,7 @@ TEST_F(TextTest, ParagraphBoxPartlyOffTheSurfaceIsClipped) {
                           Rect{-500, -500, -400, -400}, Rect{15, 12, 5, 2}}) {
     Surface big(60, 50, kXrgb8888);
     const Rect window{10, 10, 50, 35};
-    font().DrawParagraphs(SubView(big.View(), window), box, kHelpLines, 1);
+    font().DrawParagraphs(SubView(big.View(), window), box, help_text::kLines, 1);
     const std::vector<std::uint32_t> pixels = PixelsOf(big.View());
     for (int y = 0; y < big.Height(); ++y) {
       for (int x = 0; x < big.Width(); ++x) {
@@ -363,19 +351,19 @@ TEST_F(TextTest, ParagraphBoxPartlyOffTheSurfaceIsClipped) {
 }
 
 TEST_F(TextTest, TheTenHelpLinesFitTheHelpWindow) {
-  Surface window(kHelpWidth, kHelpHeight, kXrgb8888);
-  const Rect box = Rect::FromSize(0, 0, kHelpWidth, kHelpHeight);
-  const int lines = font().DrawParagraphs(window.View(), box, kHelpLines, 1);
+  Surface window(help_text::kWidth, help_text::kHeight, kXrgb8888);
+  const Rect box = Rect::FromSize(0, 0, help_text::kWidth, help_text::kHeight);
+  const int lines = font().DrawParagraphs(window.View(), box, help_text::kLines, 1);
   const Rect ink = InkBox(window.View(), 0);
   std::cout << "[ text     ] help text: " << lines << " lines, " << lines * font().LineHeight()
-            << " px of " << kHelpHeight << ", ink " << ink.left << "," << ink.top << " to "
+            << " px of " << help_text::kHeight << ", ink " << ink.left << "," << ink.top << " to "
             << ink.right << "," << ink.bottom << "\n";
-  EXPECT_EQ(lines, static_cast<int>(kHelpLines.size()));
-  EXPECT_LE(lines * font().LineHeight(), kHelpHeight);
+  EXPECT_EQ(lines, static_cast<int>(help_text::kLines.size()));
+  EXPECT_LE(lines * font().LineHeight(), help_text::kHeight);
   // The last line, "la touche Echap ...", is drawn, inside the tenth line box.
   EXPECT_GT(ink.bottom, 9 * font().LineHeight());
   EXPECT_LE(ink.bottom, 10 * font().LineHeight());
-  EXPECT_LE(ink.right, kHelpWidth);
+  EXPECT_LE(ink.right, help_text::kWidth);
 }
 
 }  // namespace
