@@ -83,9 +83,10 @@ constexpr int kFramesPerTurn = 256;
 constexpr int kWarmUpFrames = kFramesPerTurn + 3;
 constexpr int kCountedFrames = kFramesPerTurn;
 // In a whole run, frames after the first turn and after the hint has come
-// and gone (it shows from 2 s to 7 s), so that the loop has nothing left to
-// do but frames it has drawn before.
-constexpr std::uint64_t kSteadyFrom = kFramesPerTurn + 44;
+// and gone (it shows from 2 s to 7 s, frames 20 to 70), so that the loop has
+// nothing left to do but frames it has drawn before.
+constexpr std::uint64_t kSteadyFrom = 300;
+static_assert(kSteadyFrom > kFramesPerTurn);
 constexpr std::uint64_t kSteadyTo = kSteadyFrom + kCountedFrames;
 
 std::uint64_t Allocations() {
