@@ -54,6 +54,8 @@ struct WindowSpec {
   WindowPlacement placement = WindowPlacement::kNormal;
   std::uint32_t background_bgr = 0;  // 0x00BBGGRR
   Icon icon;
+  // The window this one belongs to, kept behind it (kNoWindow: none).
+  WindowHandle owner = kNoWindow;
 };
 
 enum class EventType : std::uint8_t {

@@ -166,6 +166,12 @@ WindowSpec TForm::MakeWindowSpec() const {
   // window and get no taskbar entry of their own.
   spec.taskbar = TaskbarEntry::kHidden;
   spec.icon = ProgramIcon();
+  // Windows made once the main window exists belong to it (the help
+  // windows): the desktop keeps them in front of it.
+  const TForm* main_form = application_.MainForm();
+  if (main_form != nullptr && main_form != this && main_form->HandleAllocated()) {
+    spec.owner = main_form->Handle();
+  }
   return spec;
 }
 

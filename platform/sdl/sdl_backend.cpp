@@ -2,157 +2,37 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/sdl/display_diagnosis.h"
+#include "platform/sdl/error_box.h"
+#include "platform/sdl/key_map.h"
+#include "platform/sdl/pixel_format_match.h"
+#include "platform/sdl/session_signals.h"
+#include "platform/sdl/window_manager.h"
 
 namespace abc {
 namespace {
 
-// ---------------------------------------------------------------------------
-// Session end. The handlers only set a flag and write one byte into a pipe,
-// both async-signal-safe; the waiting loop polls the pipe's read end beside
-// the X connection, so a signal that arrives during a wait wakes it at once
-// and one that arrives just before the wait is not missed.
-
-constexpr std::array kSessionSignals = {SIGTERM, SIGHUP, SIGINT};
-
-volatile sig_atomic_t g_session_end_pending = 0;
-int g_wake_pipe[2] = {-1, -1};
-
-extern "C" void OnSessionSignal(int /*signal_number*/) {
-  const int saved_errno = errno;
-  g_session_end_pending = 1;
-  const char byte = 1;
-  // A full pipe already holds a wake-up, so a failed write loses nothing.
-  [[maybe_unused]] const ssize_t written = write(g_wake_pipe[1], &byte, 1);
-  errno = saved_errno;
-}
-
-// ---------------------------------------------------------------------------
 // Loss of the display. Xlib calls this when the connection breaks and aborts
 // the process itself if the handler returns, so the handler ends the process.
-
 extern "C" int OnXIoError(Display* /*display*/) {
   static constexpr char kMessage[] = "abc: lost the connection to the X display\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
   _exit(kDisplayLostExitCode);
-}
-
-// ---------------------------------------------------------------------------
-// Keys: SDL key codes to the virtual-key codes the handlers compare against.
-
-constexpr std::uint16_t kVkLetterA = 'A';
-constexpr std::uint16_t kVkDigit0 = '0';
-constexpr std::uint16_t kVkNumpad0 = 96;
-constexpr int kFunctionKeyCount = 12;
-constexpr int kLetterCount = 26;
-constexpr int kDigitCount = 10;
-
-struct KeyPair {
-  SDL_Keycode sdl;
-  std::uint16_t vk;
-};
-
-constexpr KeyPair kNamedKeys[] = {
-    {SDLK_BACKSPACE, 8},
-    {SDLK_TAB, 9},
-    {SDLK_RETURN, 13},
-    {SDLK_KP_ENTER, 13},
-    {SDLK_LSHIFT, 16},
-    {SDLK_RSHIFT, 16},
-    {SDLK_LCTRL, 17},
-    {SDLK_RCTRL, 17},
-    {SDLK_LALT, 18},
-    {SDLK_RALT, 18},
-    {SDLK_PAUSE, 19},
-    {SDLK_CAPSLOCK, 20},
-    {SDLK_ESCAPE, vk::kEscape},
-    {SDLK_SPACE, 32},
-    {SDLK_PAGEUP, 33},
-    {SDLK_PAGEDOWN, 34},
-    {SDLK_END, 35},
-    {SDLK_HOME, 36},
-    {SDLK_LEFT, vk::kLeft},
-    {SDLK_UP, vk::kUp},
-    {SDLK_RIGHT, vk::kRight},
-    {SDLK_DOWN, vk::kDown},
-    {SDLK_INSERT, 45},
-    {SDLK_DELETE, 46},
-    {SDLK_LGUI, 91},
-    {SDLK_RGUI, 92},
-    {SDLK_KP_MULTIPLY, 106},
-    {SDLK_KP_PLUS, 107},
-    {SDLK_KP_MINUS, 109},
-    {SDLK_KP_PERIOD, 110},
-    {SDLK_KP_DIVIDE, 111},
-    {SDLK_NUMLOCKCLEAR, 144},
-    {SDLK_SCROLLLOCK, 145},
-};
-
-constexpr SDL_Keycode kKeypadDigits[kDigitCount] = {SDLK_KP_0, SDLK_KP_1, SDLK_KP_2, SDLK_KP_3,
-                                                    SDLK_KP_4, SDLK_KP_5, SDLK_KP_6, SDLK_KP_7,
-                                                    SDLK_KP_8, SDLK_KP_9};
-
-// Returns 0 for keys the program has no code for.
-std::uint16_t VirtualKeyFor(SDL_Keycode key) {
-  if (key >= SDLK_a && key < SDLK_a + kLetterCount) {
-    return static_cast<std::uint16_t>(kVkLetterA + (key - SDLK_a));
-  }
-  if (key >= SDLK_0 && key < SDLK_0 + kDigitCount) {
-    return static_cast<std::uint16_t>(kVkDigit0 + (key - SDLK_0));
-  }
-  if (key >= SDLK_F1 && key < SDLK_F1 + kFunctionKeyCount) {
-    return static_cast<std::uint16_t>(vk::kF1 + (key - SDLK_F1));
-  }
-  for (int i = 0; i < kDigitCount; ++i) {
-    if (key == kKeypadDigits[i]) return static_cast<std::uint16_t>(kVkNumpad0 + i);
-  }
-  for (const KeyPair& pair : kNamedKeys) {
-    if (pair.sdl == key) return pair.vk;
-  }
-  return 0;
-}
-
-// ---------------------------------------------------------------------------
-// Pixel formats: the desktop's format is recognised by its storage width and
-// channel masks, so that the byte order of packed 24-bit pixels is checked
-// rather than trusted to a format name (SDL's BGR24 is our rgb888: bytes B, G,
-// R in memory, the value 0xRRGGBB read little-endian).
-
-const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
-  int bits = 0;
-  Uint32 red = 0;
-  Uint32 green = 0;
-  Uint32 blue = 0;
-  Uint32 alpha = 0;
-  if (SDL_ISPIXELFORMAT_INDEXED(sdl_format) ||
-      SDL_PixelFormatEnumToMasks(sdl_format, &bits, &red, &green, &blue, &alpha) != SDL_TRUE) {
-    return nullptr;
-  }
-  const int bytes = SDL_BYTESPERPIXEL(sdl_format);
-  for (const PixelFormat* format : kAllPixelFormats) {
-    if (format->bytes_per_pixel == bytes && format->red.mask == red &&
-        format->green.mask == green && format->blue.mask == blue) {
-      return format;
-    }
-  }
-  return nullptr;
 }
 
 // The largest pause of one poll while the timeout is "no limit"; waiting in
@@ -161,11 +41,8 @@ constexpr std::chrono::hours kLongestPoll{1};
 // Rectangles pushed to the screen in one call; the drawing surface sends at
 // most 16 a frame (its part of the window cut around the controls above it).
 constexpr std::size_t kFlushBatch = 16;
-// How often the focus is looked at while waiting (see KeepFocus).
-constexpr std::uint32_t kFocusCheckEveryMs = 250;
 
 constexpr int kBlankCursorSize = 1;
-constexpr int kXPropertyFormat32 = 32;
 
 struct WindowRecord {
   SDL_Window* sdl = nullptr;
@@ -206,50 +83,45 @@ class SdlBackend final : public Backend {
 
  private:
   WindowRecord* Find(WindowHandle window);
-  bool TakeSessionEnd();
   void PumpIntoQueue();
   void Translate(const SDL_Event& sdl_event);
   // Whole milliseconds since the backend was made, on the monotonic clock.
   std::uint64_t MsSinceOrigin() const;
   void SleepUntilInput(std::chrono::nanoseconds longest);
-  void InstallSignalHandlers();
-  void RestoreSignalHandlers();
   void ApplyPointer(const WindowRecord& record);
   void ApplyAllPointers();
-  void RefuseFocus(::Window xwindow);
-  void SetUserTime(::Window xwindow, long time);
-  void ClearUserTime(::Window xwindow);
-  void KeepFocus();
   void PaintBackground(WindowRecord& record);
-  Atom Intern(const char* name) { return XInternAtom(display_, name, False); }
 
   bool sdl_started_ = false;
-  bool signals_installed_ = false;
   const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
   Display* display_ = nullptr;
+  std::optional<sdl::WindowManagerLink> window_manager_;
   // A desktop in a format the program cannot draw in still opens: the
   // drawing surface reports it (kCheckInterface) and the program says so.
   const PixelFormat* desktop_format_ = &kXrgb8888;
   bool desktop_format_supported_ = false;
   Cursor blank_cursor_ = 0;
-  std::array<struct sigaction, kSessionSignals.size()> old_actions_{};
   WindowHandle next_handle_ = 1;
   std::map<WindowHandle, WindowRecord> windows_;
   std::unordered_map<Uint32, WindowHandle> by_sdl_id_;
   std::deque<Event> queue_;
   WindowHandle last_focused_ = kNoWindow;
-  std::uint32_t last_focus_check_ms_ = 0;
 };
 
 SdlBackend::~SdlBackend() {
   for (auto& [handle, record] : windows_) SDL_DestroyWindow(record.sdl);
   windows_.clear();
   if (blank_cursor_ != 0) XFreeCursor(display_, blank_cursor_);
+  window_manager_.reset();
   if (sdl_started_) SDL_Quit();
-  RestoreSignalHandlers();
+  sdl::RestoreSessionSignalHandlers();
 }
 
 bool SdlBackend::Open(std::string& error) {
+  // First of all, so that a signal during the rest of the start-up ends the
+  // program the normal way.
+  sdl::InstallSessionSignalHandlers();
+
   const char* display_name = std::getenv("DISPLAY");
   if (display_name == nullptr || *display_name == '\0') {
     error = "cannot open the display: DISPLAY is not set (is a desktop session running?)";
@@ -270,8 +142,7 @@ bool SdlBackend::Open(std::string& error) {
   // purple). A TrueColor visual shows the window's pixels as they are.
   SDL_setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = std::string("cannot open the display: no X server at DISPLAY=") + display_name +
-            " (is a desktop session running?)";
+    error = sdl::DescribeDisplayFailure(display_name);
     return false;
   }
   sdl_started_ = true;
@@ -281,7 +152,7 @@ bool SdlBackend::Open(std::string& error) {
     error = std::string("cannot read the display's mode: ") + SDL_GetError();
     return false;
   }
-  if (const PixelFormat* format = MatchPixelFormat(mode.format)) {
+  if (const PixelFormat* format = sdl::MatchPixelFormat(mode.format)) {
     desktop_format_ = format;
     desktop_format_supported_ = true;
   }
@@ -301,6 +172,10 @@ bool SdlBackend::Open(std::string& error) {
   SDL_DestroyWindow(probe);
 
   XSetIOErrorHandler(OnXIoError);
+  sdl::InstallXErrorHandler();
+  window_manager_.emplace(display_);
+  // Every X event is passed on raw as well, for the window-manager rules.
+  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
   static constexpr char kBlankBits[] = {0};
   const Pixmap blank = XCreateBitmapFromData(display_, DefaultRootWindow(display_), kBlankBits,
@@ -308,42 +183,6 @@ bool SdlBackend::Open(std::string& error) {
   XColor black{};
   blank_cursor_ = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
   XFreePixmap(display_, blank);
-
-  InstallSignalHandlers();
-  return true;
-}
-
-void SdlBackend::InstallSignalHandlers() {
-  if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
-    g_wake_pipe[0] = g_wake_pipe[1] = -1;
-  }
-  struct sigaction action {};
-  action.sa_handler = OnSessionSignal;
-  sigemptyset(&action.sa_mask);
-  for (int sig : kSessionSignals) sigaddset(&action.sa_mask, sig);
-  // Restarting keeps Xlib's own blocking reads undisturbed; poll is never
-  // restarted, so the wait still returns and sees the pipe.
-  action.sa_flags = SA_RESTART;
-  for (std::size_t i = 0; i < kSessionSignals.size(); ++i) {
-    sigaction(kSessionSignals[i], &action, &old_actions_[i]);
-  }
-  signals_installed_ = true;
-}
-
-void SdlBackend::RestoreSignalHandlers() {
-  if (!signals_installed_) return;
-  for (std::size_t i = 0; i < kSessionSignals.size(); ++i) {
-    sigaction(kSessionSignals[i], &old_actions_[i], nullptr);
-  }
-  signals_installed_ = false;
-}
-
-bool SdlBackend::TakeSessionEnd() {
-  if (g_session_end_pending == 0) return false;
-  g_session_end_pending = 0;
-  char drain[64];
-  while (read(g_wake_pipe[0], drain, sizeof drain) > 0) {
-  }
   return true;
 }
 
@@ -370,7 +209,7 @@ bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
       clock_origin_ + std::chrono::milliseconds(
                           MsSinceOrigin() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
   for (;;) {
-    if (TakeSessionEnd()) {
+    if (sdl::TakeSessionEnd()) {
       event = Event{};
       event.type = EventType::kSessionEnd;
       return true;
@@ -381,12 +220,17 @@ bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
       queue_.pop_front();
       return true;
     }
+    // The window-manager rules may have work due before the caller's
+    // deadline (a map request to repeat, the focus to look at).
+    const std::int32_t manager_ms = window_manager_->Tick();
     std::chrono::nanoseconds longest = kLongestPoll;
     if (timeout_ms >= 0) {
       const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
       if (now >= deadline) return false;
       longest = deadline - now;
     }
+    if (manager_ms >= 0)
+      longest = std::min<std::chrono::nanoseconds>(longest, std::chrono::milliseconds(manager_ms));
     SleepUntilInput(longest);
   }
 }
@@ -398,7 +242,7 @@ void SdlBackend::SleepUntilInput(std::chrono::nanoseconds longest) {
   std::array<pollfd, 2> fds{};
   fds[0].fd = ConnectionNumber(display_);
   fds[0].events = POLLIN;
-  fds[1].fd = g_wake_pipe[0];
+  fds[1].fd = sdl::SessionWakeFd();
   fds[1].events = POLLIN;
   // ppoll takes the pause to the nanosecond and never returns early on a
   // time-out; both it and the clock above count on the monotonic clock.
@@ -407,11 +251,10 @@ void SdlBackend::SleepUntilInput(std::chrono::nanoseconds longest) {
                        static_cast<long>((longest - seconds).count())};
   // An interrupted wait (EINTR) simply returns to the caller's loop, which
   // looks at the session flag before waiting again.
-  ppoll(fds.data(), fds.size(), &pause, nullptr);
+  ppoll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, &pause, nullptr);
 }
 
 void SdlBackend::PumpIntoQueue() {
-  KeepFocus();
   SDL_Event sdl_event;
   while (SDL_PollEvent(&sdl_event) != 0) Translate(sdl_event);
 }
@@ -423,10 +266,15 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
   };
   Event event;
   switch (sdl_event.type) {
+    case SDL_SYSWMEVENT:
+      if (sdl_event.syswm.msg != nullptr && sdl_event.syswm.msg->subsystem == SDL_SYSWM_X11) {
+        window_manager_->Observe(sdl_event.syswm.msg->msg.x11.event);
+      }
+      return;
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
       event.window = handle_of(sdl_event.key.windowID);
-      event.key = VirtualKeyFor(sdl_event.key.keysym.sym);
+      event.key = sdl::VirtualKeyFor(sdl_event.key.keysym.sym);
       if (event.key == 0 || event.window == kNoWindow) return;
       event.type = sdl_event.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp;
       break;
@@ -487,18 +335,10 @@ Size SdlBackend::ScreenSize() {
 }
 
 WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
-  Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
-  if (spec.stacking == WindowStacking::kTopmost) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
-  if (spec.taskbar == TaskbarEntry::kHidden) flags |= SDL_WINDOW_SKIP_TASKBAR;
-  if (spec.placement == WindowPlacement::kMaximized) {
-    // A window that is borderless, covers the screen and is not maximised
-    // counts as an old-style full-screen window for some window managers,
-    // which then lift it above everything. Kept maximised it stays in the
-    // normal layer. Without RESIZABLE, SDL would pin the window to its first
-    // size with equal minimum and maximum sizes, and the manager would refuse
-    // to maximise it.
-    flags |= SDL_WINDOW_MAXIMIZED | SDL_WINDOW_RESIZABLE;
-  }
+  // Every property the window manager reads (type, state, size hints, focus
+  // model, owner) is set by the window-manager rules below, before the
+  // window is first mapped; SDL is asked only for a plain hidden window.
+  const Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS;
   SDL_Window* sdl =
       SDL_CreateWindow(spec.caption.c_str(), spec.bounds.left, spec.bounds.top,
                        std::max(spec.bounds.Width(), 1), std::max(spec.bounds.Height(), 1), flags);
@@ -532,7 +372,8 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
     XClassHint hint{name.data(), klass.data()};
     XSetClassHint(display_, record.xwindow, &hint);
   }
-  if (spec.focus == WindowFocus::kNever) RefuseFocus(record.xwindow);
+  const WindowRecord* owner = Find(spec.owner);
+  window_manager_->Describe(record.xwindow, spec, owner != nullptr ? owner->xwindow : None);
   if (spec.icon.argb.size() == static_cast<std::size_t>(Icon::kSize) * Icon::kSize) {
     std::vector<std::uint32_t> pixels(spec.icon.argb.begin(), spec.icon.argb.end());
     constexpr int kIconDepth = 32;
@@ -559,32 +400,6 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
   return handle;
 }
 
-void SdlBackend::RefuseFocus(::Window xwindow) {
-  // SDL gives every window the input hint and WM_TAKE_FOCUS; with the hint
-  // cleared and the protocol dropped, the window manager never gives this
-  // window the keyboard, and clicking it neither activates it nor moves the
-  // focus away from the program's other windows.
-  XWMHints* hints = XGetWMHints(display_, xwindow);
-  XWMHints fresh{};
-  XWMHints* target = hints != nullptr ? hints : &fresh;
-  target->flags |= InputHint;
-  target->input = False;
-  XSetWMHints(display_, xwindow, target);
-  if (hints != nullptr) XFree(hints);
-
-  const Atom take_focus = Intern("WM_TAKE_FOCUS");
-  Atom* protocols = nullptr;
-  int count = 0;
-  if (XGetWMProtocols(display_, xwindow, &protocols, &count) != 0) {
-    std::vector<Atom> kept;
-    for (int i = 0; i < count; ++i) {
-      if (protocols[i] != take_focus) kept.push_back(protocols[i]);
-    }
-    XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
-    XFree(protocols);
-  }
-}
-
 void SdlBackend::ApplyPointer(const WindowRecord& record) {
   if (record.spec.pointer == PointerStyle::kHidden) {
     XDefineCursor(display_, record.xwindow, blank_cursor_);
@@ -594,40 +409,6 @@ void SdlBackend::ApplyPointer(const WindowRecord& record) {
 void SdlBackend::ApplyAllPointers() {
   for (const auto& [handle, record] : windows_) ApplyPointer(record);
   XFlush(display_);
-}
-
-void SdlBackend::SetUserTime(::Window xwindow, long time) {
-  XChangeProperty(display_, xwindow, Intern("_NET_WM_USER_TIME"), XA_CARDINAL, kXPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<unsigned char*>(&time), 1);
-}
-
-// When the window manager that gave out the focus goes away (it was stopped
-// or replaced by another), the focus falls to no window at all, without any
-// event that SDL passes on, and the keys would reach nobody. The window that
-// last had the focus takes it back, if it is still shown. A focus held by
-// another program's window is left alone.
-void SdlBackend::KeepFocus() {
-  const std::uint32_t now_ms = NowMs();
-  if (last_focused_ == kNoWindow || now_ms - last_focus_check_ms_ < kFocusCheckEveryMs) return;
-  last_focus_check_ms_ = now_ms;
-  WindowRecord* record = Find(last_focused_);
-  if (record == nullptr || (SDL_GetWindowFlags(record->sdl) & SDL_WINDOW_SHOWN) == 0) return;
-  ::Window focus = None;
-  int revert_to = 0;
-  XGetInputFocus(display_, &focus, &revert_to);
-  if (focus != None && focus != PointerRoot) return;
-  // Only a window the server shows can take the focus.
-  XWindowAttributes attributes;
-  if (XGetWindowAttributes(display_, record->xwindow, &attributes) == 0 ||
-      attributes.map_state != IsViewable) {
-    return;
-  }
-  XSetInputFocus(display_, record->xwindow, RevertToPointerRoot, CurrentTime);
-  XFlush(display_);
-}
-
-void SdlBackend::ClearUserTime(::Window xwindow) {
-  XDeleteProperty(display_, xwindow, Intern("_NET_WM_USER_TIME"));
 }
 
 void SdlBackend::PaintBackground(WindowRecord& record) {
@@ -644,20 +425,14 @@ void SdlBackend::PaintBackground(WindowRecord& record) {
 void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return;
-  if (activation == Activation::kNoActivate) {
-    // A user time of 0 asks the window manager not to give a newly mapped
-    // window the focus (EWMH, _NET_WM_USER_TIME).
-    SetUserTime(record->xwindow, 0);
-    SDL_ShowWindow(record->sdl);
-  } else {
-    ClearUserTime(record->xwindow);
-    SDL_ShowWindow(record->sdl);
-    SDL_RaiseWindow(record->sdl);
-    if (record->spec.focus == WindowFocus::kAccepts) SDL_SetWindowInputFocus(record->sdl);
-  }
   ApplyPointer(*record);
-  if (!record->pixels_lost) SDL_UpdateWindowSurface(record->sdl);
-  XFlush(display_);
+  // SDL's own way of showing a window waits until the server reports it
+  // mapped, which never happens when the manager drops the request. The
+  // window is mapped here without waiting; SDL learns of it from the
+  // MapNotify like of any other change, and the first Expose brings the
+  // window's contents.
+  window_manager_->Place(record->xwindow, record->spec);
+  window_manager_->Map(record->xwindow, activation);
 }
 
 void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
@@ -670,6 +445,7 @@ void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
     WindowRecord* record = Find(handle);
     if (record == nullptr) continue;
     XWithdrawWindow(display_, record->xwindow, screen);
+    window_manager_->Withdrawn(record->xwindow);
     hidden.push_back(record->sdl);
   }
   XSync(display_, False);
@@ -681,6 +457,7 @@ void SdlBackend::DestroyWindow(WindowHandle window) {
   if (record == nullptr) return;
   by_sdl_id_.erase(SDL_GetWindowID(record->sdl));
   if (last_focused_ == window) last_focused_ = kNoWindow;
+  window_manager_->Forget(record->xwindow);
   SDL_DestroyWindow(record->sdl);
   windows_.erase(window);
   std::erase_if(queue_, [window](const Event& e) { return e.window == window; });
@@ -692,22 +469,20 @@ void SdlBackend::SetWindowBounds(WindowHandle window, const Rect& bounds) {
   record->spec.bounds = bounds;
   SDL_SetWindowPosition(record->sdl, bounds.left, bounds.top);
   SDL_SetWindowSize(record->sdl, std::max(bounds.Width(), 1), std::max(bounds.Height(), 1));
+  window_manager_->Place(record->xwindow, record->spec);
 }
 
 void SdlBackend::ActivateWindow(WindowHandle window) {
   WindowRecord* record = Find(window);
-  if (record == nullptr || record->spec.focus == WindowFocus::kNever) return;
-  ClearUserTime(record->xwindow);
-  SDL_RaiseWindow(record->sdl);
-  SDL_SetWindowInputFocus(record->sdl);
-  XFlush(display_);
+  if (record == nullptr) return;
+  window_manager_->Activate(record->xwindow);
 }
 
 SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
   WindowRecord* record = Find(window);
   if (record == nullptr || record->pixels_lost) return SurfaceView{};
   SDL_Surface* surface = SDL_GetWindowSurface(record->sdl);
-  if (surface == nullptr || MatchPixelFormat(surface->format->format) != desktop_format_) {
+  if (surface == nullptr || sdl::MatchPixelFormat(surface->format->format) != desktop_format_) {
     return SurfaceView{};
   }
   return SurfaceView{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h,
@@ -779,12 +554,8 @@ bool SdlBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
 }
 
 void SdlBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
-  const std::string title(caption);
-  const std::string text(message);
   // The box belongs to the window that last held the keyboard, or else to
-  // the newest visible window that takes it. As that window's transient the
-  // window manager keeps the box in its layer and in front of it; a box
-  // without owner would open behind the topmost main window, out of sight.
+  // the newest visible window that takes it.
   SDL_Window* owner = nullptr;
   const WindowRecord* focused = Find(last_focused_);
   if (focused != nullptr && (SDL_GetWindowFlags(focused->sdl) & SDL_WINDOW_SHOWN) != 0) {
@@ -796,9 +567,7 @@ void SdlBackend::ShowErrorBox(std::string_view caption, std::string_view message
       owner = it->second.sdl;
     }
   }
-  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title.c_str(), text.c_str(), owner) != 0) {
-    std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  }
+  sdl::ShowErrorBox(owner, caption, message);
 }
 
 }  // namespace

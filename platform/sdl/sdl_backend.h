@@ -1,7 +1,9 @@
 // The real desktop: an X11 display driven through SDL2, with Xlib where SDL2
-// leaves out what the program needs (windows that never take the focus, a
-// per-window hidden pointer, window classes, the atomic hiding of several
-// windows).
+// leaves out what the program needs: the window-manager rules
+// (window_manager.h), a per-window hidden pointer, window classes, the
+// atomic hiding of several windows. The other files of this folder hold one
+// concern each: key codes, session signals, the error box, the matching of
+// the desktop's pixel format, and why a display cannot be opened.
 #pragma once
 
 #include <memory>
@@ -21,8 +23,8 @@ inline constexpr int kDisplayLostExitCode = 3;
 // at DISPLAY=:9 (is a desktop session running?)".
 //
 // Only one backend may exist at a time: it owns the process's handlers for
-// SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event) and the
-// Xlib I/O error handler.
+// SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event), which it
+// installs before anything else, and the Xlib error handlers.
 std::unique_ptr<Backend> CreateSdlBackend(std::string& error);
 
 }  // namespace abc

@@ -1,0 +1,33 @@
+// The end of the session as signals announce it: SIGTERM (log-out, a service
+// manager, kill), SIGHUP (the terminal or the session went away) and SIGINT
+// (Ctrl+C). Each ends the program through its normal exit processing, with
+// exit code 0.
+#pragma once
+
+namespace abc::sdl {
+
+// Installs the handlers. Called as early as possible, before the display is
+// opened, so that a signal during start-up is not taken by the default action
+// (which would end the process without exit processing and with a signal
+// status instead of 0). Idempotent.
+void InstallSessionSignalHandlers();
+// Puts back the handlers that were there before.
+void RestoreSessionSignalHandlers();
+
+// True once a signal has arrived since the last call; clears the flag and
+// empties the wake-up pipe.
+bool TakeSessionEnd();
+
+// The read end of a pipe that receives one byte per signal, to be polled
+// beside the X connection so that a signal wakes a sleeping loop at once.
+// -1 when the pipe could not be made (the loop then still sees the flag
+// after its next wake-up).
+int SessionWakeFd();
+
+// How long the program may take from the first signal to its end. The loop
+// sees the signal within one wait; should it be stuck in a call that does
+// not return (a library waiting for the display, a modal box), the process
+// ends by itself with exit code 0 once this has passed.
+inline constexpr unsigned kSessionEndGraceSeconds = 1;
+
+}  // namespace abc::sdl

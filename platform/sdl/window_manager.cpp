@@ -1,0 +1,644 @@
+#include "platform/sdl/window_manager.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <poll.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <vector>
+
+namespace abc::sdl {
+namespace {
+
+// ---------------------------------------------------------------------------
+// X errors.
+
+std::uint64_t g_x_error_count = 0;
+
+extern "C" int OnXError(Display* /*display*/, XErrorEvent* /*error*/) {
+  ++g_x_error_count;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Timing of the work that waits for the manager.
+
+// A map request that has not been answered by then is made again. Managers
+// that are starting up (openbox among them) can drop a request that reaches
+// them while they take over the screen; a second request reaches the
+// finished manager. A request a manager is merely slow with does no harm
+// when repeated: managers ignore a map request for a window they manage.
+constexpr std::uint32_t kMapRetryMs = 500;
+// How long after the program lost the focus, or asked for it, it looks
+// whether anyone has it (see KeepFocus): long enough for a manager to finish
+// handing the focus on, short enough that no key typed meanwhile is lost.
+constexpr std::uint32_t kFocusCheckDelayMs = 250;
+// How long after a window is shown the program still corrects a move the
+// manager makes (see CorrectPlace). Managers place a window while showing it,
+// within a few of their main-loop turns; a later move is the user's own.
+constexpr std::uint32_t kPlaceWatchMs = 1000;
+// The longest wait for the server to report the time of a property change.
+constexpr std::chrono::milliseconds kServerTimeDeadline{200};
+
+constexpr int kPropertyFormat32 = 32;
+
+// The Motif hints that every manager reads for decorations: only the
+// decorations field is given, and it asks for none.
+constexpr long kMotifHintsDecorations = 1L << 1;
+struct MotifWmHints {
+  unsigned long flags;
+  unsigned long functions;
+  unsigned long decorations;
+  long input_mode;
+  unsigned long status;
+};
+constexpr int kMotifHintsLength = 5;
+
+// _NET_ACTIVE_WINDOW source indication: a request made by an application.
+constexpr long kActivationFromApplication = 1;
+
+bool EventTime(const XEvent& event, Time& time, bool& from_user) {
+  from_user = false;
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      from_user = true;
+      time = event.xkey.time;
+      return true;
+    case ButtonPress:
+    case ButtonRelease:
+      from_user = true;
+      time = event.xbutton.time;
+      return true;
+    case MotionNotify:
+      time = event.xmotion.time;
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      time = event.xcrossing.time;
+      return true;
+    case PropertyNotify:
+      time = event.xproperty.time;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Reads a list property of 32-bit items (atoms, windows, cardinals) into
+// `items`; empty when the property is missing or of another type.
+template <typename Item>
+std::vector<Item> ReadList(Display* display, ::Window window, Atom property, Atom type) {
+  constexpr long kLongestList = 4096;
+  Atom actual_type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  std::vector<Item> items;
+  if (XGetWindowProperty(display, window, property, 0, kLongestList, False, type, &actual_type,
+                         &format, &count, &after, &data) == Success &&
+      actual_type == type && format == kPropertyFormat32) {
+    // Xlib hands out 32-bit items as longs.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    items.assign(values, values + count);
+  }
+  if (data != nullptr) XFree(data);
+  return items;
+}
+
+template <typename Item>
+bool Contains(const std::vector<Item>& items, Item item) {
+  return std::find(items.begin(), items.end(), item) != items.end();
+}
+
+struct PropertyProbe {
+  ::Window window;
+  Atom atom;
+};
+
+extern "C" Bool IsProbeNotify(Display* /*display*/, XEvent* event, XPointer arg) {
+  const auto* probe = reinterpret_cast<const PropertyProbe*>(arg);
+  return event->type == PropertyNotify && event->xproperty.window == probe->window &&
+                 event->xproperty.atom == probe->atom
+             ? True
+             : False;
+}
+
+}  // namespace
+
+void InstallXErrorHandler() {
+  XSetErrorHandler(OnXError);
+}
+
+std::uint64_t XErrorCount() {
+  return g_x_error_count;
+}
+
+WindowManagerLink::WindowManagerLink(Display* display)
+    : display_(display), root_(DefaultRootWindow(display)) {
+  // One round trip for every name the program uses.
+  const char* names[] = {"WM_PROTOCOLS",
+                         "WM_TAKE_FOCUS",
+                         "WM_STATE",
+                         "_NET_SUPPORTED",
+                         "_NET_SUPPORTING_WM_CHECK",
+                         "_NET_ACTIVE_WINDOW",
+                         "_NET_WM_USER_TIME",
+                         "_NET_WM_WINDOW_TYPE",
+                         "_NET_WM_WINDOW_TYPE_NORMAL",
+                         "_NET_WM_WINDOW_TYPE_DIALOG",
+                         "_NET_WM_STATE",
+                         "_NET_WM_STATE_ABOVE",
+                         "_NET_WM_STATE_SKIP_TASKBAR",
+                         "_NET_WM_STATE_SKIP_PAGER",
+                         "_NET_WM_STATE_MAXIMIZED_VERT",
+                         "_NET_WM_STATE_MAXIMIZED_HORZ",
+                         "_NET_CLIENT_LIST_STACKING",
+                         "_MOTIF_WM_HINTS",
+                         "_ABC_TIMESTAMP_PROBE"};
+  constexpr int kCount = sizeof(names) / sizeof(names[0]);
+  static_assert(sizeof(Atoms) == kCount * sizeof(Atom));
+  std::array<Atom, kCount> atoms{};
+  XInternAtoms(display_, const_cast<char**>(names), kCount, False, atoms.data());
+  Atom* out = &atoms_.wm_protocols;
+  for (int i = 0; i < kCount; ++i) out[i] = atoms[static_cast<std::size_t>(i)];
+}
+
+WindowManagerLink::Record* WindowManagerLink::Find(::Window xwindow) {
+  auto it = windows_.find(xwindow);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+// ---------------------------------------------------------------------------
+// Describing a window.
+
+void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
+  Record& record = windows_[xwindow];
+  record.focus = spec.focus;
+  record.stacking = spec.stacking;
+
+  // A window with an owner is a dialog of it: stacking managers keep it in
+  // front of its owner, and tiling managers float it rather than making it a
+  // tile.
+  const Atom type =
+      owner != None ? atoms_.net_wm_window_type_dialog : atoms_.net_wm_window_type_normal;
+  XChangeProperty(display_, xwindow, atoms_.net_wm_window_type, XA_ATOM, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  if (owner != None) XSetTransientForHint(display_, xwindow, owner);
+
+  std::vector<Atom> states;
+  if (spec.stacking == WindowStacking::kTopmost) states.push_back(atoms_.net_wm_state_above);
+  if (spec.taskbar == TaskbarEntry::kHidden) {
+    states.push_back(atoms_.net_wm_state_skip_taskbar);
+    states.push_back(atoms_.net_wm_state_skip_pager);
+  }
+  if (spec.placement == WindowPlacement::kMaximized) {
+    // A window that is borderless, covers the screen and is not maximised
+    // counts as an old-style full-screen window for some managers, which
+    // then lift it above everything. Kept maximised it stays in the normal
+    // layer.
+    states.push_back(atoms_.net_wm_state_maximized_vert);
+    states.push_back(atoms_.net_wm_state_maximized_horz);
+  }
+  XChangeProperty(display_, xwindow, atoms_.net_wm_state, XA_ATOM, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+
+  const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
+  XChangeProperty(display_, xwindow, atoms_.motif_wm_hints, atoms_.motif_wm_hints,
+                  kPropertyFormat32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&motif), kMotifHintsLength);
+
+  // The focus model (ICCCM 4.1.7). A window that takes the focus is
+  // "locally active": the manager gives it the focus and may also send it
+  // WM_TAKE_FOCUS, which Observe answers. A window that never takes it has
+  // the input hint cleared and no WM_TAKE_FOCUS ("no input"), so that the
+  // manager never gives it the keyboard and a click on it does not move the
+  // focus away from the program's other windows.
+  XWMHints* hints = XGetWMHints(display_, xwindow);
+  XWMHints fresh{};
+  XWMHints* target = hints != nullptr ? hints : &fresh;
+  target->flags |= InputHint;
+  target->input = spec.focus == WindowFocus::kAccepts ? True : False;
+  XSetWMHints(display_, xwindow, target);
+  if (hints != nullptr) XFree(hints);
+
+  Atom* protocols = nullptr;
+  int count = 0;
+  std::vector<Atom> kept;
+  if (XGetWMProtocols(display_, xwindow, &protocols, &count) != 0) {
+    for (int i = 0; i < count; ++i) {
+      if (protocols[i] != atoms_.wm_take_focus) kept.push_back(protocols[i]);
+    }
+    XFree(protocols);
+  }
+  if (spec.focus == WindowFocus::kAccepts) kept.push_back(atoms_.wm_take_focus);
+  XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
+
+  Place(xwindow, spec);
+}
+
+void WindowManagerLink::Place(::Window xwindow, const WindowSpec& spec) {
+  // Managers place a new window from its size hints: the position is given
+  // as the program's own choice, so that it is kept rather than replaced by
+  // the manager's placement. Every window of the program has one size: with
+  // equal minimum and maximum, managers neither offer to resize it nor, the
+  // tiling ones, make it a tile.
+  if (Record* record = Find(xwindow)) {
+    record->bounds = spec.bounds;
+    record->placement = spec.placement;
+  }
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  const int width = std::max(spec.bounds.Width(), 1);
+  const int height = std::max(spec.bounds.Height(), 1);
+  hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+  hints->x = spec.bounds.left;
+  hints->y = spec.bounds.top;
+  hints->width = width;
+  hints->height = height;
+  hints->min_width = hints->max_width = width;
+  hints->min_height = hints->max_height = height;
+  // The position is that of the window itself, not of a frame around it.
+  hints->win_gravity = StaticGravity;
+  XSetWMNormalHints(display_, xwindow, hints);
+  XFree(hints);
+}
+
+void WindowManagerLink::Forget(::Window xwindow) {
+  windows_.erase(xwindow);
+  if (focus_owner_ == xwindow) focus_owner_ = None;
+}
+
+// ---------------------------------------------------------------------------
+// Mapping and activation.
+
+void WindowManagerLink::Map(::Window xwindow, Activation activation) {
+  Record* record = Find(xwindow);
+  if (record == nullptr) return;
+  if (activation == Activation::kNoActivate || record->focus == WindowFocus::kNever) {
+    // A user time of 0 asks the manager not to give a newly mapped window
+    // the focus (EWMH, _NET_WM_USER_TIME).
+    SetUserTime(xwindow, 0);
+    record->activate_when_shown = false;
+  } else {
+    // The time of the user's action that led to the window, where there was
+    // one, lets managers with focus-stealing prevention give it the focus.
+    if (last_user_time_ != CurrentTime) {
+      SetUserTime(xwindow, last_user_time_);
+    } else {
+      XDeleteProperty(display_, xwindow, atoms_.net_wm_user_time);
+    }
+    record->activate_when_shown = true;
+    focus_owner_ = xwindow;
+  }
+  // The program never waits for the window to appear: the manager may be
+  // starting, busy, or drop the request. The MapNotify that Observe sees
+  // says when it has appeared; until then Tick repeats the request.
+  XMapRaised(display_, xwindow);
+  record->map_requested = true;
+  record->mapped = false;
+  record->map_request_ms = NowMs();
+  XFlush(display_);
+}
+
+void WindowManagerLink::Withdrawn(::Window xwindow) {
+  if (Record* record = Find(xwindow)) {
+    record->map_requested = false;
+    record->activate_when_shown = false;
+    record->mapped = false;
+  }
+  if (focus_owner_ == xwindow) focus_owner_ = None;
+}
+
+void WindowManagerLink::Activate(::Window xwindow) {
+  Record* record = Find(xwindow);
+  if (record == nullptr || record->focus == WindowFocus::kNever) return;
+  focus_owner_ = xwindow;
+  if (!record->mapped) {
+    // Not shown yet: asked for once it is.
+    record->activate_when_shown = true;
+    return;
+  }
+  RequestActivation(xwindow, KnownOrFetchedTime(xwindow));
+}
+
+WindowManagerLink::Manager WindowManagerLink::CurrentManager() {
+  // An EWMH manager names a window of its own on the root, which names
+  // itself in turn; a window left behind by a manager that has gone does not.
+  const auto check = ReadList<::Window>(display_, root_, atoms_.net_supporting_wm_check, XA_WINDOW);
+  if (check.size() == 1 && ReadList<::Window>(display_, check.front(),
+                                              atoms_.net_supporting_wm_check, XA_WINDOW) == check) {
+    supported_ = ReadList<Atom>(display_, root_, atoms_.net_supported, XA_ATOM);
+    if (Contains(supported_, atoms_.net_active_window)) return Manager::kEwmh;
+  } else {
+    supported_.clear();
+  }
+  // Any manager redirects the root's structure requests to itself.
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, root_, &attributes) != 0 &&
+      (attributes.all_event_masks & SubstructureRedirectMask) != 0) {
+    return Manager::kPlain;
+  }
+  return Manager::kNone;
+}
+
+bool WindowManagerLink::Viewable(::Window xwindow) {
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, xwindow, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+void WindowManagerLink::RequestActivation(::Window xwindow, Time time) {
+  if (CurrentManager() == Manager::kEwmh) {
+    // EWMH: the manager decides, brings the window to the front and gives
+    // it the focus. The request names the window of the program that is
+    // active now, if any, so that the manager sees it as a change within
+    // the program.
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = xwindow;
+    message.xclient.message_type = atoms_.net_active_window;
+    message.xclient.format = kPropertyFormat32;
+    message.xclient.data.l[0] = kActivationFromApplication;
+    message.xclient.data.l[1] = static_cast<long>(time);
+    ::Window active = None;
+    int revert_to = 0;
+    XGetInputFocus(display_, &active, &revert_to);
+    message.xclient.data.l[2] = Find(active) != nullptr ? static_cast<long>(active) : 0;
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  } else {
+    // No manager, or one that knows no activation requests: the program
+    // raises the window and sets the focus itself, as the ICCCM allows.
+    XRaiseWindow(display_, xwindow);
+    FocusDirectly(xwindow, FetchServerTime(xwindow));
+  }
+  XFlush(display_);
+}
+
+void WindowManagerLink::FocusDirectly(::Window xwindow, Time time) {
+  // The server refuses the focus for a window that is not viewable (a
+  // reparenting manager may map the window before its frame); such a
+  // window gets the focus at its next Expose, which comes when it becomes
+  // viewable.
+  if (!Viewable(xwindow)) return;
+  XSetInputFocus(display_, xwindow, RevertToParent, time);
+}
+
+// ---------------------------------------------------------------------------
+// Server time.
+
+void WindowManagerLink::SetUserTime(::Window xwindow, Time time) {
+  const long value = static_cast<long>(time);
+  XChangeProperty(display_, xwindow, atoms_.net_wm_user_time, XA_CARDINAL, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+Time WindowManagerLink::FetchServerTime(::Window xwindow) {
+  // Appending nothing to a property changes nothing, but the server still
+  // reports the change with its time (ICCCM 2.1). The event is taken out of
+  // the queue here; every other event stays for the program.
+  XChangeProperty(display_, xwindow, atoms_.timestamp_probe, XA_CARDINAL, kPropertyFormat32,
+                  PropModeAppend, nullptr, 0);
+  XFlush(display_);
+  PropertyProbe probe{xwindow, atoms_.timestamp_probe};
+  const auto deadline = std::chrono::steady_clock::now() + kServerTimeDeadline;
+  for (;;) {
+    XEvent event;
+    if (XCheckIfEvent(display_, &event, IsProbeNotify, reinterpret_cast<XPointer>(&probe))) {
+      last_event_time_ = event.xproperty.time;
+      return last_event_time_;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) return last_event_time_;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()));
+  }
+}
+
+Time WindowManagerLink::KnownOrFetchedTime(::Window xwindow) {
+  return last_event_time_ != CurrentTime ? last_event_time_ : FetchServerTime(xwindow);
+}
+
+// ---------------------------------------------------------------------------
+// Events and waiting work.
+
+void WindowManagerLink::Observe(const XEvent& event) {
+  Time time = CurrentTime;
+  bool from_user = false;
+  if (EventTime(event, time, from_user) && time != CurrentTime) {
+    last_event_time_ = time;
+    if (from_user) last_user_time_ = time;
+  }
+  switch (event.type) {
+    case MapNotify:
+      if (Record* record = Find(event.xmap.window)) {
+        const bool first_map = record->map_requested;
+        record->mapped = true;
+        record->map_requested = false;
+        if (first_map) {
+          record->place_watch_until_ms = NowMs() + kPlaceWatchMs;
+          record->place_corrected = false;
+          CorrectPlace(event.xmap.window, *record);
+        }
+        if (record->activate_when_shown) {
+          record->activate_when_shown = false;
+          RequestActivation(event.xmap.window, KnownOrFetchedTime(event.xmap.window));
+          // A manager that shows windows but gives nobody the focus (some
+          // compositors' X managers, when they have no keyboard) is found
+          // out by looking a little later.
+          CheckFocusIn(kFocusCheckDelayMs);
+        }
+      }
+      break;
+    case PropertyNotify:
+      if (event.xproperty.window == root_ &&
+          event.xproperty.atom == atoms_.net_client_list_stacking) {
+        KeepTopmostAbove();
+      }
+      break;
+    case ConfigureNotify:
+      if (Record* record = Find(event.xconfigure.window))
+        CorrectPlace(event.xconfigure.window, *record);
+      break;
+    case UnmapNotify:
+      if (Record* record = Find(event.xunmap.window)) record->mapped = false;
+      break;
+    case Expose:
+      // A window shown without a manager that activates it (see
+      // FocusDirectly) takes the focus once it is viewable.
+      if (event.xexpose.count == 0 && event.xexpose.window == focus_owner_) {
+        ::Window focus = None;
+        int revert_to = 0;
+        XGetInputFocus(display_, &focus, &revert_to);
+        if ((focus == None || focus == PointerRoot) && CurrentManager() != Manager::kEwmh) {
+          FocusDirectly(focus_owner_, FetchServerTime(focus_owner_));
+        }
+      }
+      break;
+    case FocusIn:
+      if (Find(event.xfocus.window) != nullptr && event.xfocus.mode == NotifyNormal &&
+          event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
+        focus_owner_ = event.xfocus.window;
+        focus_check_pending_ = false;
+      }
+      break;
+    case FocusOut:
+      if (Find(event.xfocus.window) != nullptr && event.xfocus.detail != NotifyInferior) {
+        CheckFocusIn(kFocusCheckDelayMs);
+      }
+      break;
+    case ClientMessage: {
+      // WM_TAKE_FOCUS: the manager hands the focus over, with the time to
+      // set it at.
+      const XClientMessageEvent& message = event.xclient;
+      const Record* record = Find(message.window);
+      if (record != nullptr && record->focus == WindowFocus::kAccepts &&
+          message.message_type == atoms_.wm_protocols && message.format == kPropertyFormat32 &&
+          static_cast<Atom>(message.data.l[0]) == atoms_.wm_take_focus) {
+        XSetInputFocus(display_, message.window, RevertToParent,
+                       static_cast<Time>(message.data.l[1]));
+        XFlush(display_);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+std::uint32_t WindowManagerLink::NowMs() const {
+  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                        std::chrono::steady_clock::now() - clock_origin_)
+                                        .count());
+}
+
+void WindowManagerLink::CheckFocusIn(std::uint32_t delay_ms) {
+  focus_check_pending_ = true;
+  focus_check_ms_ = NowMs() + delay_ms;
+}
+
+std::int32_t WindowManagerLink::Tick() {
+  const std::uint32_t now_ms = NowMs();
+  std::int32_t next_ms = -1;
+  auto sooner = [&next_ms](std::uint32_t ms) {
+    const auto wait_ms = static_cast<std::int32_t>(ms);
+    if (next_ms < 0 || wait_ms < next_ms) next_ms = wait_ms;
+  };
+  for (auto& [xwindow, record] : windows_) {
+    if (!record.map_requested) continue;
+    const std::uint32_t waited_ms = now_ms - record.map_request_ms;
+    if (waited_ms >= kMapRetryMs) {
+      XMapRaised(display_, xwindow);
+      record.map_request_ms = now_ms;
+      XFlush(display_);
+      sooner(kMapRetryMs);
+    } else {
+      sooner(kMapRetryMs - waited_ms);
+    }
+  }
+  if (focus_check_pending_) {
+    const auto left_ms = static_cast<std::int32_t>(focus_check_ms_ - now_ms);
+    if (left_ms <= 0) {
+      focus_check_pending_ = false;
+      KeepFocus();
+    } else {
+      sooner(static_cast<std::uint32_t>(left_ms));
+    }
+  }
+  return next_ms;
+}
+
+// Some managers place new windows by rules of their own and pass over the
+// position the program gives (awesome's default rules move a window where it
+// overlaps no other; i3 centres a floating window that asks for 0, 0). The
+// window is asked once, as soon as it is shown, to move where it belongs; a
+// manager that honours requests to move honours that one. A window the
+// manager has maximised keeps the place the manager gives it, which leaves
+// room for the desktop's panels; one it could not maximise (tiling managers
+// know no maximised state) is put where its size hints say.
+void WindowManagerLink::CorrectPlace(::Window xwindow, Record& record) {
+  if (record.place_corrected || !record.mapped ||
+      static_cast<std::int32_t>(record.place_watch_until_ms - NowMs()) <= 0) {
+    return;
+  }
+  if (record.placement == WindowPlacement::kMaximized && IsMaximizedByManager(xwindow)) return;
+  int x = 0;
+  int y = 0;
+  ::Window child = None;
+  if (XTranslateCoordinates(display_, xwindow, root_, 0, 0, &x, &y, &child) == 0) return;
+  if (x == record.bounds.left && y == record.bounds.top) return;
+  record.place_corrected = true;
+  XMoveWindow(display_, xwindow, record.bounds.left, record.bounds.top);
+  XFlush(display_);
+}
+
+bool WindowManagerLink::IsMaximizedByManager(::Window xwindow) {
+  // A manager that knows no maximised state leaves the state the program
+  // asked for on the window, without acting on it.
+  CurrentManager();
+  const auto states = ReadList<Atom>(display_, xwindow, atoms_.net_wm_state, XA_ATOM);
+  return Contains(supported_, atoms_.net_wm_state_maximized_vert) &&
+         Contains(supported_, atoms_.net_wm_state_maximized_horz) &&
+         Contains(states, atoms_.net_wm_state_maximized_vert) &&
+         Contains(states, atoms_.net_wm_state_maximized_horz);
+}
+
+// Managers without a layer for windows that stay on top (the tiling ones)
+// raise a window that is clicked, the backdrop included, above the
+// program's topmost windows. Whenever the manager's stacking list shows a
+// window of the program that is not topmost above one that is, the topmost
+// ones are raised again, bottom one first, and the window that should have
+// the focus is activated last, so that it ends up in front with the focus.
+// Managers that keep topmost windows in their own layer never show that
+// order, so this never runs there.
+void WindowManagerLink::KeepTopmostAbove() {
+  std::vector<::Window> ours;  // the program's shown windows, bottom first
+  for (::Window xwindow :
+       ReadList<::Window>(display_, root_, atoms_.net_client_list_stacking, XA_WINDOW)) {
+    const Record* record = Find(xwindow);
+    if (record != nullptr && record->mapped) ours.push_back(xwindow);
+  }
+  bool normal_seen = false;
+  bool out_of_order = false;
+  for (auto it = ours.rbegin(); it != ours.rend(); ++it) {
+    const bool topmost = Find(*it)->stacking == WindowStacking::kTopmost;
+    if (!topmost) normal_seen = true;
+    out_of_order |= topmost && normal_seen;
+  }
+  if (!out_of_order) return;
+  const Time time = KnownOrFetchedTime(ours.front());
+  for (::Window xwindow : ours) {
+    if (Find(xwindow)->stacking == WindowStacking::kTopmost && xwindow != focus_owner_) {
+      RequestActivation(xwindow, time);
+    }
+  }
+  if (const Record* owner = Find(focus_owner_); owner != nullptr && owner->mapped) {
+    RequestActivation(focus_owner_, time);
+  }
+  XFlush(display_);
+}
+
+// When the manager that gave out the focus goes away (stopped, or replaced
+// by another), the focus falls to no window at all; a manager whose focus
+// follows the pointer leaves it to the pointer's window (PointerRoot) when
+// the pointer crosses a window that takes no focus, such as the backdrop.
+// Either way the keys would reach nobody. The window that should have the
+// focus takes it back, if the server shows it. A focus held by any window,
+// another program's included, is left alone.
+void WindowManagerLink::KeepFocus() {
+  ::Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(display_, &focus, &revert_to);
+  if (focus != None && focus != PointerRoot) return;
+  const Record* record = Find(focus_owner_);
+  if (record == nullptr || !record->mapped || record->focus == WindowFocus::kNever) return;
+  FocusDirectly(focus_owner_, FetchServerTime(focus_owner_));
+  XFlush(display_);
+}
+
+}  // namespace abc::sdl

@@ -1,0 +1,133 @@
+// What the program tells the window manager, and how it asks it for things,
+// in one place: the properties that make each window what it is (type,
+// state, size and position hints, decorations, focus model, owner), mapping
+// a window without waiting for the manager, activation and focus requests
+// with real server timestamps, and the X error handler.
+//
+// The rules come from the ICCCM and the EWMH, and from how managers that
+// people use really behave: stacking ones (openbox, xfwm4, metacity and its
+// descendants, kwin, fluxbox, icewm), tiling ones (i3, awesome, sway through
+// Xwayland), compositors running X clients through Xwayland, and no manager
+// at all. Nothing here may wait on the manager without a deadline: a manager
+// that is starting, busy or gone must never stop the program.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "platform/backend.h"
+
+namespace abc::sdl {
+
+// Installs an X error handler that records errors and lets the program go
+// on. Xlib's default handler ends the process at the first error; but a
+// request about a window can fail through no fault of the program (the
+// manager unmapped, reparented or destroyed a frame in between), and none of
+// the program's requests is worth ending it for. Only the loss of the
+// connection ends the program, through the I/O error handler.
+void InstallXErrorHandler();
+// How many X errors have been recorded since the start, for diagnostics.
+std::uint64_t XErrorCount();
+
+class WindowManagerLink {
+ public:
+  explicit WindowManagerLink(Display* display);
+  WindowManagerLink(const WindowManagerLink&) = delete;
+  WindowManagerLink& operator=(const WindowManagerLink&) = delete;
+
+  // Gives a new, unmapped window the properties its spec asks for. `owner` is
+  // the X window of the window's owner (None for none).
+  void Describe(::Window xwindow, const WindowSpec& spec, ::Window owner);
+  // Tells the manager the window's place and size, for the next time it maps
+  // the window. Managers read the position from the size hints when they
+  // place a window, not only from the window's geometry.
+  void Place(::Window xwindow, const WindowSpec& spec);
+  void Forget(::Window xwindow);
+
+  // Asks for the window to be shown and returns at once. With kActivate the
+  // window asks for the focus as soon as the server shows it; with
+  // kNoActivate it asks not to be given it.
+  void Map(::Window xwindow, Activation activation);
+  // The window is being hidden by the program.
+  void Withdrawn(::Window xwindow);
+  // Makes the window the active one: brought to the front with the keyboard
+  // focus. Does nothing for a window that never takes the focus.
+  void Activate(::Window xwindow);
+
+  // Every event the X connection delivers passes through here, in order.
+  void Observe(const XEvent& event);
+  // Work that waits for its time: map requests a manager dropped are made
+  // again, and a focus that fell to nobody is taken back. Returns the
+  // milliseconds until it wants to run again (negative: nothing pending).
+  std::int32_t Tick();
+
+ private:
+  struct Record {
+    WindowFocus focus = WindowFocus::kAccepts;
+    WindowPlacement placement = WindowPlacement::kNormal;
+    WindowStacking stacking = WindowStacking::kNormal;
+    Rect bounds;  // where the program puts the window
+    // Until when, after the window was first shown, a move by the manager
+    // is corrected (see CorrectPlace), and whether it was already.
+    std::uint32_t place_watch_until_ms = 0;
+    bool place_corrected = false;
+    bool map_requested = false;  // mapped by the program, not yet shown
+    std::uint32_t map_request_ms = 0;
+    bool activate_when_shown = false;
+    bool mapped = false;
+  };
+
+  enum class Manager : std::uint8_t { kNone, kPlain, kEwmh };
+
+  Record* Find(::Window xwindow);
+  Manager CurrentManager();
+  bool Viewable(::Window xwindow);
+  // A timestamp from the server itself: the time of a property change the
+  // program makes and waits for, with a deadline. Returns the last time seen
+  // when the server does not answer in time.
+  Time FetchServerTime(::Window xwindow);
+  Time KnownOrFetchedTime(::Window xwindow);
+  void SetUserTime(::Window xwindow, Time time);
+  void RequestActivation(::Window xwindow, Time time);
+  void FocusDirectly(::Window xwindow, Time time);
+  void KeepFocus();
+  void CorrectPlace(::Window xwindow, Record& record);
+  bool IsMaximizedByManager(::Window xwindow);
+  void KeepTopmostAbove();
+  // Milliseconds on the monotonic clock since the link was made.
+  std::uint32_t NowMs() const;
+  void CheckFocusIn(std::uint32_t delay_ms);
+
+  Display* display_;
+  ::Window root_;
+  // What the current EWMH manager says it supports (_NET_SUPPORTED), as
+  // CurrentManager last read it.
+  std::vector<Atom> supported_;
+  std::map<::Window, Record> windows_;
+  // The newest server time carried by any event, and by the newest key or
+  // button event (the user's own last action).
+  Time last_event_time_ = CurrentTime;
+  Time last_user_time_ = CurrentTime;
+  // The window of the program that should hold the focus: the one last
+  // activated, or last given the focus.
+  ::Window focus_owner_ = None;
+  // When the focus is to be looked at next (see KeepFocus), if at all.
+  bool focus_check_pending_ = false;
+  std::uint32_t focus_check_ms_ = 0;
+  const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
+
+  struct Atoms {
+    Atom wm_protocols, wm_take_focus, wm_state;
+    Atom net_supported, net_supporting_wm_check, net_active_window, net_wm_user_time;
+    Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
+    Atom net_wm_state, net_wm_state_above, net_wm_state_skip_taskbar, net_wm_state_skip_pager;
+    Atom net_wm_state_maximized_vert, net_wm_state_maximized_horz;
+    Atom net_client_list_stacking, motif_wm_hints, timestamp_probe;
+  } atoms_{};
+};
+
+}  // namespace abc::sdl
