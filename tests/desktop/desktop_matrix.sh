@@ -50,7 +50,7 @@ CLICK_WATCH_SECONDS=1
 # The help window hides 5 s after its creation; polling sees it late,
 # never early.
 HELP_HIDES_EARLIEST_MS=4900
-HELP_HIDES_LATEST_SECONDS=9
+HELP_HIDES_LATEST_MS=9000
 # A point on the backdrop, outside the main window.
 BACKDROP_POINT=(5 5)
 # The start-up race: starts of the program together with the manager, and
@@ -449,8 +449,22 @@ abc_windows_shown() {
 
 # ---------------------------------------------------------------- the checks
 
+# What a window is, for notes: one of the program's, or the window's name.
+window_label() {
+  local id=$1
+  case $id in
+    "") printf 'no window (none or the pointer root)' ;;
+    "${MAIN:-}") printf 'the main window' ;;
+    "${BACKDROP:-}") printf 'the backdrop' ;;
+    "${HELP:-}") printf 'the help window' ;;
+    *) printf 'window %s %s' "$id" "$(window_prop "$id" WM_NAME | sed -n 's/^[^=]*= //p')" ;;
+  esac
+}
+
+# The predicates below are polled: each says why it fails, or nothing.
 geometry_is() {
   local got
+  NOTE=""
   got=$(window_geometry "$1")
   [[ $got == "$2" ]] || NOTE="at $got"
   [[ $got == "$2" ]]
@@ -460,6 +474,7 @@ geometry_is() {
 # of the manager's, if any) has exactly its place and size.
 undecorated() {
   local top got want
+  NOTE=""
   top=$(toplevel_of "$1") || return 1
   want=$(window_geometry "$1")
   got=$(window_geometry "$top")
@@ -472,15 +487,13 @@ placed_undecorated() { geometry_is "$1" "$2" && undecorated "$1"; }
 # The window holds the keys: the X server's focus, and where the manager
 # keeps one, its active window.
 holds_keys() {
+  NOTE=""
   has_input_focus "$1" || {
-    NOTE="X focus on $(input_focus)"
+    NOTE="X focus on $(window_label "$(input_focus)")"
     return 1
   }
   [[ $ACTIVE == yes ]] || return 0
-  is_active "$1" || {
-    NOTE="_NET_ACTIVE_WINDOW $(active_window)"
-    return 1
-  }
+  is_active_here "$1"
 }
 
 loses_keys() { ! holds_keys "$1"; }
@@ -488,12 +501,20 @@ loses_keys() { ! holds_keys "$1"; }
 # keeps_keys SECONDS WINDOW: the window holds the keys the whole time.
 keeps_keys() { holds_keys "$2" && ! wait_until "$1" loses_keys "$2"; }
 
-is_active_here() { is_active "$1" || { NOTE="_NET_ACTIVE_WINDOW $(active_window)"; false; }; }
+is_active_here() {
+  NOTE=""
+  is_active "$1" || {
+    NOTE="_NET_ACTIVE_WINDOW is $(window_label "$(active_window)")"
+    return 1
+  }
+}
 
-# help_hides_in_time HELP F1_MS: the help window hides, not before its time.
+# help_hides_in_time HELP F1_MS: the help window hides, neither before its
+# time nor much later, counted from F1.
 help_hides_in_time() {
-  if ! wait_until "$HELP_HIDES_LATEST_SECONDS" not_viewable "$1"; then
-    NOTE="still shown after $HELP_HIDES_LATEST_SECONDS s"
+  local left_ms=$(($2 + HELP_HIDES_LATEST_MS - $(now_ms)))
+  if ! wait_until_ms "$left_ms" not_viewable "$1"; then
+    NOTE="still shown $(($(now_ms) - $2)) ms after F1"
     return 1
   fi
   local after_ms=$(($(now_ms) - $2))
@@ -505,7 +526,8 @@ not_viewable() { ! is_viewable "$1"; }
 
 # One run of the program on the desktop as a user meets it.
 session() {
-  local help f1_ms
+  local f1_ms
+  HELP=""
   start_abc
   check "shows its main window and the backdrop" abc_windows_shown || {
     stop_abc
@@ -531,14 +553,14 @@ session() {
   # pointer, F1 must still reach the main window.
   f1_ms=$(now_ms)
   press F1
-  help=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
-  check "F1 with the pointer over the backdrop shows the help window" test -n "$help"
-  if [[ -n $help ]]; then
+  HELP=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
+  check "F1 with the pointer over the backdrop shows the help window" test -n "$HELP"
+  if [[ -n $HELP ]]; then
     check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" \
-      wait_until "$EVENT_SECONDS" placed_undecorated "$help" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"
-    check "help window lies above the main window" wait_until "$EVENT_SECONDS" x_is_below "$MAIN" "$help"
-    check "help window holds the keys while shown" wait_until "$EVENT_SECONDS" holds_keys "$help"
-    check "help window hides about 5 s after F1" help_hides_in_time "$help" "$f1_ms"
+      wait_until "$EVENT_SECONDS" placed_undecorated "$HELP" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"
+    check "help window lies above the main window" wait_until "$EVENT_SECONDS" x_is_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" wait_until "$EVENT_SECONDS" holds_keys "$HELP"
+    check "help window hides about 5 s after F1" help_hides_in_time "$HELP" "$f1_ms"
     check "then the main window holds the keys again" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   fi
   press Left Right Escape

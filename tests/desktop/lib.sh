@@ -107,7 +107,14 @@ find_program() {
 wait_until() {
   local seconds=$1
   shift
-  local deadline_ms=$(($(date +%s%N) / 1000000 + seconds * 1000))
+  wait_until_ms $((seconds * 1000)) "$@"
+}
+
+# wait_until_ms MS CMD [ARGS...]: wait_until for a time in milliseconds; CMD
+# runs at least once, even when MS is not positive.
+wait_until_ms() {
+  local deadline_ms=$(($(date +%s%N) / 1000000 + $1))
+  shift
   while :; do
     if "$@"; then return 0; fi
     if (($(date +%s%N) / 1000000 >= deadline_ms)); then return 1; fi
