@@ -51,8 +51,13 @@ CLICK_WATCH_SECONDS=1
 # never early.
 HELP_HIDES_EARLIEST_MS=4900
 HELP_HIDES_LATEST_MS=9000
-# A point on the backdrop, outside the main window.
+# How long the help window's place, stacking and keys are waited for, well
+# inside its life.
+HELP_SETTLE_SECONDS=3
+# A point on the backdrop, outside the main window, and one in the main
+# window.
 BACKDROP_POINT=(5 5)
+MAIN_POINT=(512 384)
 # The start-up race: starts of the program together with the manager, and
 # how long each may take to show its main window.
 RACE_STARTS=20
@@ -93,14 +98,20 @@ have_all() {
 #             windows of its own on the root) or nothing
 #   ACTIVE    yes where the manager keeps _NET_ACTIVE_WINDOW
 #   SETTLE_MS how long the manager still needs once READY holds
-#   KEYS_ON   the display that keys and clicks are sent to: the program's
-#             (XTEST, as a desktop's own input reaches the X server), or the
-#             outer one for a compositor nested in a window
+#   KEYS_ON   the display that keys and clicks go to through the X test
+#             extension: the program's, or the outer one for a compositor
+#             nested in a window. A compositor hands its keyboard's keys to
+#             Xwayland, which gives them to its X focus, so keys sent
+#             straight into Xwayland land where the user's keys would
+#   CLICKS    xtest, or sway: clicks made by sway's own seat, which sway
+#             acts on as on a user's (a click sent into Xwayland passes it by)
+#   STACKING  x (the X server's stacking) or sway (sway's tree: Xwayland's
+#             stacking does not follow sway's)
 #   MODE      checks, or notes where the results are written down only
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
   NEEDS=() START=start_x11 MANAGER=() READY=ewmh ACTIVE=yes SETTLE_MS=0 KEYS_ON=program
-  MODE=checks RUN=session
+  CLICKS=xtest STACKING=x MODE=checks RUN=session
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
     xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
@@ -116,7 +127,7 @@ desktop_entry() {
     # the pointer; what holds there is written down.
     twm) MANAGER=(twm) READY=frames ACTIVE=no MODE=notes ;;
     mutter) START=start_mutter NEEDS=(mutter Xwayland) ;;
-    sway) START=start_sway NEEDS=(sway Xwayland setpriv) ;;
+    sway) START=start_sway NEEDS=(sway Xwayland setpriv xhost swaymsg jq) CLICKS=sway STACKING=sway ;;
     kwin_wayland) START=start_kwin_wayland NEEDS=(kwin_wayland Xwayland) ;;
     # weston's X window manager keeps no _NET_ACTIVE_WINDOW of its own
     # choosing for a seat without a keyboard; what holds there is written
@@ -172,16 +183,22 @@ start_x11() {
 
 # The compositors run their Xwayland themselves; a probe that they start as
 # their client once it is set up writes the display's name and
-# authorisation, and then stays until the compositor ends (some end when
-# their client does).
+# authorisation. mutter ends when its client does, so the probe then stays
+# until the compositor's process group ends; its leader's id comes in a
+# file of its own, as the probe may be started detached from the compositor.
+#   make_probe OUT [USER]: with USER, the probe first lets that user's
+#   programs connect too (a compositor run as another user than the tests).
 make_probe() {
-  local out=$1 probe
-  probe=${out%/*}/probe.sh
+  local out=$1 grant=""
+  local probe=${out%/*}/probe.sh
+  if [[ -n ${2:-} ]]; then grant="xhost +si:localuser:$2 >/dev/null"; fi
   cat >"$probe" <<EOF
 #!/bin/sh
-printf 'DISPLAY=%s\nXAUTHORITY=%s\nWAYLAND_DISPLAY=%s\n' "\$DISPLAY" "\${XAUTHORITY:-}" "\${WAYLAND_DISPLAY:-}" >"$out.part" &&
-  mv "$out.part" "$out"
-exec tail --pid=\$PPID -f /dev/null
+$grant
+printf 'DISPLAY=%s\nXAUTHORITY=%s\n' "\$DISPLAY" "\${XAUTHORITY:-}" >"$out.part" && mv "$out.part" "$out"
+tries=0
+while [ ! -s "$out.pid" ] && [ \$tries -lt 100 ]; do sleep 0.1; tries=\$((tries + 1)); done
+[ -s "$out.pid" ] && exec tail --pid="\$(cat "$out.pid")" -f /dev/null
 EOF
   chmod 755 "$probe"
   printf '%s' "$probe"
@@ -189,8 +206,10 @@ EOF
 
 probe_written() { [[ -s $1 ]]; }
 
-# use_probe FILE: exports what the probe wrote.
+# use_probe FILE: tells the probe the compositor's group and exports what
+# it wrote.
 use_probe() {
+  printf '%s\n' "$GROUP_PID" >"$1.pid.part" && mv "$1.pid.part" "$1.pid"
   wait_until "$MANAGER_START_SECONDS" probe_written "$1" || {
     REASON="no Xwayland display within $MANAGER_START_SECONDS s"
     return 1
@@ -263,7 +282,7 @@ start_sway() {
   cat >"$config" <<EOF
 xwayland enable
 output HEADLESS-1 mode ${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT
-exec $(make_probe "$out")
+exec $(make_probe "$out" "$(id -un)")
 EOF
   if (($(id -u) == 0)); then
     chmod 711 "$(desktop_tmp)"
@@ -345,6 +364,7 @@ screen_size() { xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2; exit }'; }
 desktop_up() {
   REASON=""
   GROUP_PID=""
+  SWAYSOCK=""
   MANAGER_LOG=""
   "$START" || {
     [[ -n $REASON ]] || REASON="it does not start"
@@ -380,7 +400,41 @@ input() {
 
 press() { input key "$@"; }
 
-click_at() { input mousemove "$1" "$2" click 1; }
+sway_msg() { SWAYSOCK=$SWAYSOCK swaymsg "$@" >/dev/null; }
+
+click_at() {
+  case $CLICKS in
+    sway) sway_msg seat - cursor set "$1" "$2" && sway_msg seat - cursor press button1 &&
+      sway_msg seat - cursor release button1 ;;
+    *) input mousemove "$1" "$2" click 1 ;;
+  esac
+}
+
+# The X windows from bottom to top as sway stacks them: each workspace's
+# tiles, then its floating windows in their order.
+sway_stacking_order() {
+  SWAYSOCK=$SWAYSOCK swaymsg -t get_tree 2>/dev/null | jq -r '.. | objects |
+    select(.type? == "workspace") |
+    (.nodes | .. | objects | select(.window? != null) | .window),
+    (.floating_nodes | .. | objects | select(.window? != null) | .window)'
+}
+
+# lies_below A B: window A lies below window B, as the desktop stacks them.
+lies_below() {
+  local order pos_a pos_b
+  case $STACKING in
+    sway) order=$(sway_stacking_order) ;;
+    *)
+      order=$(x_stacking_order)
+      set -- "$(toplevel_of "$1")" "$(toplevel_of "$2")"
+      ;;
+  esac
+  pos_a=$(grep -n -x "$1" <<<"$order" | cut -d: -f1)
+  pos_b=$(grep -n -x "$2" <<<"$order" | cut -d: -f1)
+  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]] && return 0
+  NOTE="bottom to top: $(echo $order)"
+  return 1
+}
 
 # --------------------------------------------------------------- the program
 
@@ -509,24 +563,37 @@ is_active_here() {
   }
 }
 
-# help_hides_in_time HELP F1_MS: the help window hides, neither before its
-# time nor much later, counted from F1.
+# watch_hiding WINDOW FILE: in the background, writes into FILE the moment
+# the window is first seen hidden, so that the checks made meanwhile cannot
+# delay the sighting.
+watch_hiding() {
+  (wait_until_ms "$HELP_HIDES_LATEST_MS" not_viewable "$1" && now_ms >"$2.part" && mv "$2.part" "$2") &
+  desktop_track $!
+}
+
+hiding_seen() { [[ -s $1 ]]; }
+
+# help_hides_in_time FILE F1_MS: the help window hid neither before its time
+# nor much later, counted from F1.
 help_hides_in_time() {
-  local left_ms=$(($2 + HELP_HIDES_LATEST_MS - $(now_ms)))
-  if ! wait_until_ms "$left_ms" not_viewable "$1"; then
+  if ! wait_until_ms $(($2 + HELP_HIDES_LATEST_MS - $(now_ms))) hiding_seen "$1"; then
     NOTE="still shown $(($(now_ms) - $2)) ms after F1"
     return 1
   fi
-  local after_ms=$(($(now_ms) - $2))
+  local after_ms=$(($(cat "$1") - $2))
   NOTE="after $after_ms ms"
-  ((after_ms >= HELP_HIDES_EARLIEST_MS))
+  ((after_ms >= HELP_HIDES_EARLIEST_MS && after_ms <= HELP_HIDES_LATEST_MS))
 }
 
 not_viewable() { ! is_viewable "$1"; }
 
+help_placed() { placed_undecorated "$HELP" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"; }
+
+help_settled() { help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
+
 # One run of the program on the desktop as a user meets it.
 session() {
-  local f1_ms
+  local f1_ms hidden where
   HELP=""
   start_abc
   check "shows its main window and the backdrop" abc_windows_shown || {
@@ -538,7 +605,7 @@ session() {
   check "main window has no frame and no title bar" wait_until "$EVENT_SECONDS" undecorated "$MAIN"
   check "backdrop covers the screen, undecorated (not a tile)" wait_until "$EVENT_SECONDS" \
     placed_undecorated "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT"
-  check "backdrop lies below the main window" wait_until "$EVENT_SECONDS" x_is_below "$BACKDROP" "$MAIN"
+  check "backdrop lies below the main window" wait_until "$EVENT_SECONDS" lies_below "$BACKDROP" "$MAIN"
   if [[ $ACTIVE == yes ]]; then
     check "main window is active" wait_until "$EVENT_SECONDS" is_active_here "$MAIN"
   fi
@@ -547,20 +614,32 @@ session() {
   click_at "${BACKDROP_POINT[@]}"
   check "a click on the backdrop leaves the keys with the main window" \
     keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
-  check "a click on the backdrop does not raise it" x_is_below "$BACKDROP" "$MAIN"
+  check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
 
   # The pointer stays over the backdrop: where the focus follows the
-  # pointer, F1 must still reach the main window.
+  # pointer, F1 must still reach the main window. Where the click took the
+  # keys, the user clicks the main window to get them back, and the help
+  # window is still worth checking.
+  where="with the pointer over the backdrop"
+  if ! holds_keys "$MAIN"; then
+    click_at "${MAIN_POINT[@]}"
+    check "a click on the main window gives it the keys back" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+    where="after a click on the main window"
+  fi
   f1_ms=$(now_ms)
   press F1
   HELP=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
-  check "F1 with the pointer over the backdrop shows the help window" test -n "$HELP"
+  check "F1 $where shows the help window" test -n "$HELP"
   if [[ -n $HELP ]]; then
-    check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" \
-      wait_until "$EVENT_SECONDS" placed_undecorated "$HELP" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"
-    check "help window lies above the main window" wait_until "$EVENT_SECONDS" x_is_below "$MAIN" "$HELP"
-    check "help window holds the keys while shown" wait_until "$EVENT_SECONDS" holds_keys "$HELP"
-    check "help window hides about 5 s after F1" help_hides_in_time "$HELP" "$f1_ms"
+    hidden=$(desktop_tmp)/help-hidden
+    watch_hiding "$HELP" "$hidden"
+    # The help window lives 5 s: its place, stacking and keys are waited
+    # for together, and then each is judged.
+    wait_until "$HELP_SETTLE_SECONDS" help_settled
+    check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" help_placed
+    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" holds_keys "$HELP"
+    check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
     check "then the main window holds the keys again" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   fi
   press Left Right Escape

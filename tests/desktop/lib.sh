@@ -342,16 +342,6 @@ x_stacking_order() {
     while read -r id; do printf '%d\n' "$id"; done
 }
 
-# True when the window (or frame) holding A lies below the one holding B on
-# the X server.
-x_is_below() {
-  local a b pos_a pos_b
-  a=$(toplevel_of "$1") && b=$(toplevel_of "$2") || return 1
-  pos_a=$(x_stacking_order | grep -n -x "$a" | cut -d: -f1)
-  pos_b=$(x_stacking_order | grep -n -x "$b" | cut -d: -f1)
-  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]]
-}
-
 # True when window A lies below window B in the window manager's stacking.
 is_below() {
   local a=$1 b=$2 pos_a pos_b
