@@ -91,32 +91,33 @@ have_all() {
 # desktop_entry NAME: how that desktop runs here. Sets
 #   NEEDS     the programs it needs; without one of them it is skipped
 #   START     the function that starts it and exports DISPLAY (and
-#             XAUTHORITY) for the program: start_x11 runs MANAGER on Xvfb
+#             XAUTHORITY) for the program: start_x11 runs MANAGER on Xvfb;
+#             empty for a run that starts its own
 #   MANAGER   for start_x11: the window manager's command, empty for none
 #   READY     what shows that the manager has settled: ewmh (it announces
 #             itself with _NET_SUPPORTING_WM_CHECK), frames (it has made
 #             windows of its own on the root) or nothing
 #   ACTIVE    yes where the manager keeps _NET_ACTIVE_WINDOW
-#   SETTLE_MS how long the manager still needs once READY holds
 #   KEYS_ON   the display that keys and clicks go to through the X test
 #             extension: the program's, or the outer one for a compositor
 #             nested in a window. A compositor hands its keyboard's keys to
 #             Xwayland, which gives them to its X focus, so keys sent
 #             straight into Xwayland land where the user's keys would
 #   CLICKS    xtest, or sway: clicks made by sway's own seat, which sway
-#             acts on as on a user's (a click sent into Xwayland passes it by)
+#             acts on as on a user's (a click sent into Xwayland passes it
+#             by), or none where the seat has no pointer
 #   STACKING  x (the X server's stacking) or sway (sway's tree: Xwayland's
 #             stacking does not follow sway's)
 #   MODE      checks, or notes where the results are written down only
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
-  NEEDS=() START=start_x11 MANAGER=() READY=ewmh ACTIVE=yes SETTLE_MS=0 KEYS_ON=program
+  NEEDS=() START=start_x11 MANAGER=() READY=ewmh ACTIVE=yes KEYS_ON=program
   CLICKS=xtest STACKING=x MODE=checks RUN=session
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
     xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
     metacity) MANAGER=(metacity --sm-disable --no-composite) ;;
-    kwin_x11) MANAGER=(kwin_x11) SETTLE_MS=1000 ;;
+    kwin_x11) MANAGER=(kwin_x11) ;;
     fluxbox) MANAGER=(fluxbox) ;;
     awesome) MANAGER=(awesome) ;;
     # Without a configuration of the user's own, i3's packaged one starts
@@ -129,12 +130,15 @@ desktop_entry() {
     mutter) START=start_mutter NEEDS=(mutter Xwayland) ;;
     sway) START=start_sway NEEDS=(sway Xwayland setpriv xhost swaymsg jq) CLICKS=sway STACKING=sway ;;
     kwin_wayland) START=start_kwin_wayland NEEDS=(kwin_wayland Xwayland) ;;
-    # weston's X window manager keeps no _NET_ACTIVE_WINDOW of its own
-    # choosing for a seat without a keyboard; what holds there is written
-    # down, headless and nested in a window with a keyboard.
-    weston) START=start_weston_headless NEEDS=(weston Xwayland) MODE=notes ;;
+    # weston hands an X window the focus through its seat's keyboard;
+    # what holds is written down with and without one. Headless, the seat
+    # has neither keyboard nor pointer (and a pointer motion sent into its
+    # Xwayland ends that Xwayland: no clicks there); nested in a window on
+    # Xvfb, the seat has that window's keyboard and pointer.
+    weston) START=start_weston_headless NEEDS=(weston Xwayland) MODE=notes CLICKS=none ;;
     weston-nested) START=start_weston_nested NEEDS=(weston Xwayland) MODE=notes KEYS_ON=outer ;;
-    openbox-race) MANAGER=() READY=nothing RUN=race NEEDS=(openbox) ;;
+    # Starts its desktops itself, one a run.
+    openbox-race) START="" RUN=race NEEDS=(openbox) ;;
     openbox-signals) MANAGER=(openbox --sm-disable) RUN=signals ;;
     *) return 1 ;;
   esac
@@ -377,7 +381,6 @@ desktop_up() {
     fi
     return 1
   fi
-  sleep_ms "$SETTLE_MS"
   local size
   size=$(screen_size)
   if [[ $size != "${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT" ]]; then
@@ -438,11 +441,13 @@ lies_below() {
 
 # --------------------------------------------------------------- the program
 
-# Starts the program; sets ABC_PID, ERR (its stderr) and LAUNCH_MS.
+# Starts the program; sets ABC_PID, ERR (its stderr) and LAUNCH_MS. A
+# script's background job starts with SIGINT and SIGQUIT ignored, which a
+# desktop session's programs do not: the program gets the defaults.
 start_abc() {
   ERR=$(desktop_tmp)/abc-$RANDOM.err
   LAUNCH_MS=$(now_ms)
-  "$ABC" >/dev/null 2>"$ERR" &
+  env --default-signal=INT,QUIT "$ABC" >/dev/null 2>"$ERR" &
   ABC_PID=$!
   desktop_track "$ABC_PID"
 }
@@ -471,7 +476,9 @@ ends_with() {
   code=$?
   ABC_PID=""
   [[ $code == "$2" ]] && return 0
-  NOTE="exit code $code${ERR:+; stderr: $(head -c 200 "$ERR" | tr '\n' ' ')}"
+  NOTE="exit code $code"
+  if ((code > 128)); then NOTE+=", ended by signal $(kill -l $((code - 128)))"; fi
+  if [[ -s $ERR ]]; then NOTE+="; stderr: $(head -c 200 "$ERR" | tr '\n' ' ')"; fi
   return 1
 }
 
@@ -611,17 +618,20 @@ session() {
   fi
   check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
 
-  click_at "${BACKDROP_POINT[@]}"
-  check "a click on the backdrop leaves the keys with the main window" \
-    keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
-  check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
+  if [[ $CLICKS != none ]]; then
+    click_at "${BACKDROP_POINT[@]}"
+    check "a click on the backdrop leaves the keys with the main window" \
+      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+    check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
+  fi
 
   # The pointer stays over the backdrop: where the focus follows the
   # pointer, F1 must still reach the main window. Where the click took the
   # keys, the user clicks the main window to get them back, and the help
   # window is still worth checking.
   where="with the pointer over the backdrop"
-  if ! holds_keys "$MAIN"; then
+  [[ $CLICKS != none ]] || where="(no pointer)"
+  if [[ $CLICKS != none ]] && ! holds_keys "$MAIN"; then
     click_at "${MAIN_POINT[@]}"
     check "a click on the main window gives it the keys back" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
     where="after a click on the main window"
@@ -648,18 +658,17 @@ session() {
   stop_abc
 }
 
-# The program started at the same moment as openbox, as a session's
-# autostart does, again and again: it shows its main window every time,
-# and SIGTERM then ends it with exit code 0.
+# The program started at the same moment as openbox on a new X server, as
+# a session's autostart does, again and again: it shows its main window
+# every time, and SIGTERM then ends it with exit code 0.
 race() {
-  local n shown=0 ended=0 code log
-  desktop_xvfb_start "$DEPTH" || {
-    check "Xvfb starts" false
-    return
-  }
-  log=$(desktop_tmp)/openbox.log
+  local n shown=0 ended=0 code
   for ((n = 1; n <= RACE_STARTS; n++)); do
-    start_manager "$log" openbox --sm-disable
+    desktop_xvfb_start "$DEPTH" || {
+      check "Xvfb starts" false
+      return
+    }
+    start_manager "$(desktop_tmp)/openbox.log" openbox --sm-disable
     start_abc
     if wait_until "$RACE_SHOW_SECONDS" window_found "$MAIN_TITLE" MAIN; then shown=$((shown + 1)); fi
     kill -TERM "$ABC_PID" 2>/dev/null
@@ -667,17 +676,18 @@ race() {
       wait "$ABC_PID"
       code=$?
       if ((code == 0)); then ended=$((ended + 1)); fi
+    else
+      kill -KILL "$ABC_PID" 2>/dev/null
+      wait "$ABC_PID" 2>/dev/null
     fi
-    stop_abc
-    kill -- "-$GROUP_PID" 2>/dev/null
-    wait "$GROUP_PID" 2>/dev/null
-    DESKTOP_GROUPS=()
+    ABC_PID=""
+    desktop_cleanup
   done
   check "started with openbox: the main window shows within $RACE_SHOW_SECONDS s" \
-    test "$shown" == "$RACE_STARTS" || true
+    test "$shown" == "$RACE_STARTS"
   printf '     %d of %d starts showed it\n' "$shown" "$RACE_STARTS"
   check "started with openbox: SIGTERM ends it with exit code 0 within $PROMPT_SECONDS s" \
-    test "$ended" == "$RACE_STARTS" || true
+    test "$ended" == "$RACE_STARTS"
   printf '     %d of %d ended so\n' "$ended" "$RACE_STARTS"
 }
 
@@ -715,7 +725,7 @@ for desktop in "${DESKTOPS[@]}"; do
   fi
   desktop_ms=$(now_ms)
   passed_before=$PASSED failed_before=$FAILED
-  if [[ $RUN == race ]] || desktop_up; then
+  if [[ -z $START ]] || desktop_up; then
     if [[ $MODE == notes ]]; then CHECKS_ARE_NOTES=yes; fi
     "$RUN"
     SUMMARY+=("$(printf '%s: %d ok, %d failed, %d s%s' "$desktop" $((PASSED - passed_before)) \
