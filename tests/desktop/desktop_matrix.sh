@@ -94,6 +94,7 @@ have_all() {
 #             XAUTHORITY) for the program: start_x11 runs MANAGER on Xvfb;
 #             empty for a run that starts its own
 #   MANAGER   for start_x11: the window manager's command, empty for none
+#   USER_CONFIG  a file to copy into the manager's home folder, and where
 #   READY     what shows that the manager has settled: ewmh (it announces
 #             itself with _NET_SUPPORTING_WM_CHECK), frames (it has made
 #             windows of its own on the root) or nothing
@@ -111,7 +112,7 @@ have_all() {
 #   MODE      checks, or notes where the results are written down only
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
-  NEEDS=() START=start_x11 MANAGER=() READY=ewmh ACTIVE=yes KEYS_ON=program
+  NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes KEYS_ON=program
   CLICKS=xtest STACKING=x MODE=checks RUN=session
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
@@ -120,9 +121,9 @@ desktop_entry() {
     kwin_x11) MANAGER=(kwin_x11) ;;
     fluxbox) MANAGER=(fluxbox) ;;
     awesome) MANAGER=(awesome) ;;
-    # Without a configuration of the user's own, i3's packaged one starts
-    # its first-run wizard in a window; the tests use i3's built-in defaults.
-    i3) MANAGER=(i3 -c /dev/null) ;;
+    # The packaged configuration, as the user's own: without one, i3 starts
+    # its first-run wizard, which holds the keyboard.
+    i3) MANAGER=(i3) USER_CONFIG=(/etc/i3/config .config/i3/config) ;;
     none) READY=nothing ACTIVE=no ;;
     # twm ignores the request for no decorations and lets the focus follow
     # the pointer; what holds there is written down.
@@ -153,6 +154,10 @@ manager_home() {
   home=$(desktop_tmp)/home
   mkdir -p "$home" "$home/runtime"
   chmod 700 "$home/runtime"
+  if ((${#USER_CONFIG[@]} > 0)); then
+    mkdir -p "$(dirname "$home/${USER_CONFIG[1]}")"
+    cp "${USER_CONFIG[0]}" "$home/${USER_CONFIG[1]}"
+  fi
   printf '%s' "$home"
 }
 
@@ -179,7 +184,6 @@ start_x11() {
     REASON="Xvfb does not start"
     return 1
   }
-  OUTER_DISPLAY=$DISPLAY
   ((${#MANAGER[@]} == 0)) && return 0
   MANAGER_LOG=$(desktop_tmp)/manager.log
   start_manager "$MANAGER_LOG" "${MANAGER[@]}"
@@ -222,7 +226,6 @@ use_probe() {
   XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$1")
   export DISPLAY
   if [[ -n $XAUTHORITY ]]; then export XAUTHORITY; else unset XAUTHORITY; fi
-  OUTER_DISPLAY=$DISPLAY
 }
 
 wayland_socket_name() { printf 'abc-matrix-%s-%s' "$1" "$$"; }
@@ -268,7 +271,9 @@ start_kwin_wayland() {
     return 1
   }
   MANAGER_LOG=$(desktop_tmp)/manager.log
-  start_manager "$MANAGER_LOG" "$program" --virtual --xwayland --no-lockscreen \
+  # Its software compositing with OpenGL (llvmpipe) takes a core of its
+  # own; painting with the CPU directly is lighter.
+  start_manager "$MANAGER_LOG" env KWIN_COMPOSE=Q "$program" --virtual --xwayland --no-lockscreen \
     --no-global-shortcuts --socket "$(wayland_socket_name kwin)" \
     --width "$DESKTOP_SCREEN_WIDTH" --height "$DESKTOP_SCREEN_HEIGHT" "$probe"
   use_probe "$out"
@@ -326,11 +331,7 @@ weston_start() {
   unset XAUTHORITY
 }
 
-start_weston_headless() {
-  OUTER_DISPLAY=""
-  weston_start "$(desktop_tmp)/manager.log" --backend=headless-backend.so || return 1
-  OUTER_DISPLAY=$DISPLAY
-}
+start_weston_headless() { weston_start "$(desktop_tmp)/manager.log" --backend=headless-backend.so; }
 
 # weston in a window on Xvfb: its seat has the window's keyboard and pointer,
 # and keys sent to that window reach its clients.
@@ -435,7 +436,7 @@ lies_below() {
   pos_a=$(grep -n -x "$1" <<<"$order" | cut -d: -f1)
   pos_b=$(grep -n -x "$2" <<<"$order" | cut -d: -f1)
   [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]] && return 0
-  NOTE="bottom to top: $(echo $order)"
+  NOTE="$1 and $2 in $(echo $order), bottom to top"
   return 1
 }
 
