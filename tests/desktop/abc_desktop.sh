@@ -155,8 +155,6 @@ start_abc_seeded() {
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
 }
 
-exited() { ! kill -0 "$1" 2>/dev/null; }
-
 # Ends an abc that a run left behind after a failed check, so that the next
 # run finds only its own windows.
 stop_abc() {

@@ -45,7 +45,8 @@ EVENT_SECONDS=5
 PROMPT_SECONDS=2
 # The leave sequence takes at most about 9.4 s after Escape is released.
 LEAVE_SECONDS=15
-# How long a click on the backdrop is watched for a change of focus.
+# How long the pointer's move to the backdrop, and a click there, are
+# watched for a change of focus.
 CLICK_WATCH_SECONDS=1
 # The help window hides 5 s after its creation; polling sees it late,
 # never early.
@@ -305,7 +306,8 @@ EOF
     XDG_RUNTIME_DIR="$dir" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
     sway -c "$config"
   use_probe "$out"
-  SWAYSOCK=$(ls "$dir"/sway-ipc.*.sock 2>/dev/null | head -n 1)
+  local sockets=("$dir"/sway-ipc.*.sock)
+  SWAYSOCK=${sockets[0]}
 }
 
 weston_display_announced() { grep -q 'xserver listening on display' "$1"; }
@@ -406,11 +408,18 @@ press() { input key "$@"; }
 
 sway_msg() { SWAYSOCK=$SWAYSOCK swaymsg "$@" >/dev/null; }
 
-click_at() {
+point_at() {
   case $CLICKS in
-    sway) sway_msg seat - cursor set "$1" "$2" && sway_msg seat - cursor press button1 &&
-      sway_msg seat - cursor release button1 ;;
-    *) input mousemove "$1" "$2" click 1 ;;
+    sway) sway_msg seat - cursor set "$1" "$2" ;;
+    *) input mousemove "$1" "$2" ;;
+  esac
+}
+
+click_at() {
+  point_at "$1" "$2" || return 1
+  case $CLICKS in
+    sway) sway_msg seat - cursor press button1 && sway_msg seat - cursor release button1 ;;
+    *) input click 1 ;;
   esac
 }
 
@@ -436,24 +445,21 @@ lies_below() {
   pos_a=$(grep -n -x "$1" <<<"$order" | cut -d: -f1)
   pos_b=$(grep -n -x "$2" <<<"$order" | cut -d: -f1)
   [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]] && return 0
-  NOTE="$1 and $2 in $(echo $order), bottom to top"
+  NOTE="$1 and $2 in ${order//$'\n'/ }, bottom to top"
   return 1
 }
 
 # --------------------------------------------------------------- the program
 
-# Starts the program; sets ABC_PID, ERR (its stderr) and LAUNCH_MS. A
+# Starts the program; sets ABC_PID and ERR (its stderr). A
 # script's background job starts with SIGINT and SIGQUIT ignored, which a
 # desktop session's programs do not: the program gets the defaults.
 start_abc() {
   ERR=$(desktop_tmp)/abc-$RANDOM.err
-  LAUNCH_MS=$(now_ms)
   env --default-signal=INT,QUIT "$ABC" >/dev/null 2>"$ERR" &
   ABC_PID=$!
   desktop_track "$ABC_PID"
 }
-
-exited() { ! kill -0 "$1" 2>/dev/null; }
 
 # Ends a program that a failed check left running: SIGTERM, then SIGKILL.
 stop_abc() {
@@ -620,6 +626,10 @@ session() {
   check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
 
   if [[ $CLICKS != none ]]; then
+    # Where the focus follows the pointer, the backdrop must not take it.
+    point_at "${BACKDROP_POINT[@]}"
+    check "the pointer over the backdrop leaves the keys with the main window" \
+      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
     click_at "${BACKDROP_POINT[@]}"
     check "a click on the backdrop leaves the keys with the main window" \
       keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"

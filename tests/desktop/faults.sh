@@ -45,8 +45,6 @@ start_program() {
   BACKDROP=$(find_window "$START_SECONDS" --name "$BACKDROP_TITLE") || return 1
 }
 
-exited() { ! kill -0 "$1" 2>/dev/null; }
-
 # ends_with SECONDS CODE: the program ends in time with exit code CODE.
 ends_with() {
   EXIT_CODE=""

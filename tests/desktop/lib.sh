@@ -20,18 +20,22 @@ DESKTOP_START_SECONDS=10
 DESKTOP_POLL_SECONDS=0.05
 
 # The program's windows as a user sees them on that screen: the main window
-# centred, each help window over its top-left corner.
-MAIN_TITLE=abc
-BACKDROP_TITLE=Splash
-HELP_TITLE=" Verbomancie : a"
-MAIN_WIDTH=800
-MAIN_HEIGHT=600
-MAIN_LEFT=$(((DESKTOP_SCREEN_WIDTH - MAIN_WIDTH) / 2))
-MAIN_TOP=$(((DESKTOP_SCREEN_HEIGHT - MAIN_HEIGHT) / 2))
-HELP_WIDTH=300
-HELP_HEIGHT=134
-HELP_LEFT=$((MAIN_LEFT + 10))
-HELP_TOP=$((MAIN_TOP + 18))
+# centred, each help window over its top-left corner. They are for the
+# scripts that source this file.
+# shellcheck disable=SC2034
+{
+  MAIN_TITLE=abc
+  BACKDROP_TITLE=Splash
+  HELP_TITLE=" Verbomancie : a"
+  MAIN_WIDTH=800
+  MAIN_HEIGHT=600
+  MAIN_LEFT=$(((DESKTOP_SCREEN_WIDTH - MAIN_WIDTH) / 2))
+  MAIN_TOP=$(((DESKTOP_SCREEN_HEIGHT - MAIN_HEIGHT) / 2))
+  HELP_WIDTH=300
+  HELP_HEIGHT=134
+  HELP_LEFT=$((MAIN_LEFT + 10))
+  HELP_TOP=$((MAIN_TOP + 18))
+}
 
 # Checks. `check WHAT CMD [ARGS...]` runs CMD and prints "ok" or "FAIL",
 # then $CONTEXT and WHAT, then $NOTE in brackets if CMD set it; it returns
@@ -237,7 +241,8 @@ desktop_xvfb_start() {
     cat "$tmp/xvfb.log" >&2
     return 1
   fi
-  export DISPLAY=":$(head -n 1 "$number_file")"
+  DISPLAY=":$(head -n 1 "$number_file")"
+  export DISPLAY
 }
 
 # Stops the X server started by desktop_start (the window manager follows).
@@ -401,6 +406,9 @@ screen_pixel() {
     convert "xwd:$xwd_file" -crop "1x1+$1+$2" -depth 8 txt:- |
     sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -n 1
 }
+
+# True once the process has ended.
+exited() { ! kill -0 "$1" 2>/dev/null; }
 
 # CPU time of a process in clock ticks (user + system).
 process_ticks() {
