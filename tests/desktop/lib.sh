@@ -365,7 +365,7 @@ window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 
 # Prints "X Y WIDTH HEIGHT" of the window's area on the screen.
 window_geometry() {
-  xwininfo -id "$1" | awk '
+  xwininfo -id "$1" 2>/dev/null | awk '
     /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /Width:/ { w = $2 } /Height:/ { h = $2 }
     END { print x, y, w, h }'
