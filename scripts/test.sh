@@ -42,6 +42,9 @@ echo "== faults on the desktop"
 bash "$root/tests/desktop/faults.sh" "$root/build"
 bash "$root/tests/desktop/faults.sh" "$root/build-asan" 24
 
+echo "== desktop matrix: window managers and Wayland compositors"
+bash "$root/tests/desktop/desktop_matrix.sh" "$root/build"
+
 echo "== fuzzing"
 CC=clang CXX=clang++ build "$root/build-fuzz" -DABC_FUZZ=ON -DABC_BENCH=OFF -DABC_TESTS=OFF
 bash "$root/tests/fuzz/run_fuzzers.sh" "$root/build-fuzz" 20

@@ -43,15 +43,6 @@ EXPORT_SECONDS=60
 
 SCREEN_WIDTH=$DESKTOP_SCREEN_WIDTH
 SCREEN_HEIGHT=$DESKTOP_SCREEN_HEIGHT
-MAIN_WIDTH=800
-MAIN_HEIGHT=600
-MAIN_LEFT=$(((SCREEN_WIDTH - MAIN_WIDTH) / 2))
-MAIN_TOP=$(((SCREEN_HEIGHT - MAIN_HEIGHT) / 2))
-HELP_WIDTH=300
-HELP_HEIGHT=134
-HELP_LEFT=$((MAIN_LEFT + 10))
-HELP_TOP=$((MAIN_TOP + 18))
-HELP_TITLE=" Verbomancie : a"
 # Points for the pointer: inside the main window, on the backdrop outside
 # it, inside the help window.
 MAIN_POINT=(400 300)
@@ -163,8 +154,6 @@ start_abc_seeded() {
   start_abc LD_PRELOAD="$library" FAKETIME="$FAKE_DAY_TIME" FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC \
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
 }
-
-exited() { ! kill -0 "$1" 2>/dev/null; }
 
 # Ends an abc that a run left behind after a failed check, so that the next
 # run finds only its own windows.

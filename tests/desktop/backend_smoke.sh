@@ -52,8 +52,6 @@ start_smoke() {
   wait_until "$START_SECONDS" log_has "$LOG" '^ready$'
 }
 
-exited() { ! kill -0 "$1" 2>/dev/null; }
-
 # Waits for the smoke program to end; sets EXIT_CODE.
 wait_exit() {
   local seconds=$1

@@ -28,28 +28,12 @@ PROMPT_SECONDS=2
 # The leave sequence takes at most 94 frames of 100 ms.
 LEAVE_SECONDS=20
 EXIT_DISPLAY_LOST=3
-MAIN_TITLE=abc
-BACKDROP_TITLE=Splash
-HELP_TITLE=" Verbomancie : a"
 
 PROGRAM=$(find_program abc) || exit 1
 
 EXIT_CODE=""
 # A failed check shows what the program wrote.
 CHECK_SHOWS_LOG=yes
-
-# Starts Xvfb alone, without a window manager, and exports DISPLAY.
-xvfb_only_start() {
-  local tmp number_file
-  tmp=$(desktop_tmp)
-  number_file="$tmp/display-bare-$RANDOM"
-  Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}x$DEPTH" \
-    -nolisten tcp 3>"$number_file" >"$tmp/xvfb-bare.log" 2>&1 &
-  DESKTOP_XVFB_PID=$!
-  desktop_track "$DESKTOP_XVFB_PID"
-  wait_until "$START_SECONDS" desktop_display_announced "$number_file" || return 1
-  export DISPLAY=":$(head -n 1 "$number_file")"
-}
 
 # Starts the program; sets PROGRAM_PID and LOG (its stdout and stderr).
 start_program() {
@@ -60,8 +44,6 @@ start_program() {
   MAIN=$(find_window "$START_SECONDS" --name "$MAIN_TITLE") || return 1
   BACKDROP=$(find_window "$START_SECONDS" --name "$BACKDROP_TITLE") || return 1
 }
-
-exited() { ! kill -0 "$1" 2>/dev/null; }
 
 # ends_with SECONDS CODE: the program ends in time with exit code CODE.
 ends_with() {
@@ -163,7 +145,7 @@ session_end() {
 # No window manager -------------------------------------------------------------
 no_window_manager() {
   CONTEXT="no window manager: "
-  xvfb_only_start || {
+  desktop_xvfb_start "$DEPTH" || {
     check "Xvfb starts" false
     return
   }

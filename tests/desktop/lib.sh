@@ -19,20 +19,49 @@ DESKTOP_LAST_DISPLAY=190
 DESKTOP_START_SECONDS=10
 DESKTOP_POLL_SECONDS=0.05
 
+# The program's windows as a user sees them on that screen: the main window
+# centred, each help window over its top-left corner. They are for the
+# scripts that source this file.
+# shellcheck disable=SC2034
+{
+  MAIN_TITLE=abc
+  BACKDROP_TITLE=Splash
+  HELP_TITLE=" Verbomancie : a"
+  MAIN_WIDTH=800
+  MAIN_HEIGHT=600
+  MAIN_LEFT=$(((DESKTOP_SCREEN_WIDTH - MAIN_WIDTH) / 2))
+  MAIN_TOP=$(((DESKTOP_SCREEN_HEIGHT - MAIN_HEIGHT) / 2))
+  HELP_WIDTH=300
+  HELP_HEIGHT=134
+  HELP_LEFT=$((MAIN_LEFT + 10))
+  HELP_TOP=$((MAIN_TOP + 18))
+}
+
 # Checks. `check WHAT CMD [ARGS...]` runs CMD and prints "ok" or "FAIL",
 # then $CONTEXT and WHAT, then $NOTE in brackets if CMD set it; it returns
 # CMD's verdict. With CHECK_SHOWS_LOG set, a failure also shows the head of
-# the file named by $LOG. check_summary prints the counts and fails when a
-# check did.
+# the file named by $LOG. With CHECKS_ARE_NOTES set, the same runs are only
+# written down, as "note yes" or "note no", and count neither way: for
+# desktops where the program's behaviour is recorded, not required.
+# check_summary prints the counts and fails when a check did.
 PASSED=0
 FAILED=0
 CONTEXT=""
 NOTE=""
+CHECKS_ARE_NOTES=""
 
 check() {
   local what=$1
   shift
   NOTE=""
+  if [[ -n $CHECKS_ARE_NOTES ]]; then
+    if "$@"; then
+      printf 'note yes %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
+      return 0
+    fi
+    printf 'note no  %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
+    return 1
+  fi
   if "$@"; then
     PASSED=$((PASSED + 1))
     printf 'ok   %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
@@ -82,7 +111,14 @@ find_program() {
 wait_until() {
   local seconds=$1
   shift
-  local deadline_ms=$(($(date +%s%N) / 1000000 + seconds * 1000))
+  wait_until_ms $((seconds * 1000)) "$@"
+}
+
+# wait_until_ms MS CMD [ARGS...]: wait_until for a time in milliseconds; CMD
+# runs at least once, even when MS is not positive.
+wait_until_ms() {
+  local deadline_ms=$(($(date +%s%N) / 1000000 + $1))
+  shift
   while :; do
     if "$@"; then return 0; fi
     if (($(date +%s%N) / 1000000 >= deadline_ms)); then return 1; fi
@@ -101,10 +137,15 @@ desktop_cleanup() {
     pid=${DESKTOP_PIDS[i]}
     kill "$pid" 2>/dev/null || true
   done
-  for pid in "${DESKTOP_PIDS[@]}"; do
+  # A group goes whole: a compositor's Xwayland, a session bus's helpers.
+  for pid in "${DESKTOP_GROUPS[@]}"; do
+    kill -- "-$pid" 2>/dev/null || true
+  done
+  for pid in "${DESKTOP_PIDS[@]}" "${DESKTOP_GROUPS[@]}"; do
     wait "$pid" 2>/dev/null || true
   done
   DESKTOP_PIDS=()
+  DESKTOP_GROUPS=()
   # Each desktop starts from an empty scratch folder, as the next one may
   # run at another depth.
   if [[ -z ${DESKTOP_KEEP_TMP:-} ]]; then find "$DESKTOP_TMP" -mindepth 1 -delete 2>/dev/null || true; fi
@@ -117,6 +158,21 @@ trap desktop_exit EXIT
 
 # Remembers a background process for the clean-up at exit.
 desktop_track() { DESKTOP_PIDS+=("$1"); }
+
+# desktop_start_group LOG CMD [ARGS...]: starts CMD in the background as the
+# leader of a process group of its own, with its output in LOG, and
+# remembers the group: the clean-up ends everything CMD started. Sets
+# GROUP_PID.
+DESKTOP_GROUPS=()
+desktop_start_group() {
+  local log=$1
+  shift
+  # A background job of a script is no group leader, so setsid makes the
+  # new group in place and $! is its leader.
+  setsid "$@" >"$log" 2>&1 </dev/null &
+  GROUP_PID=$!
+  DESKTOP_GROUPS+=("$GROUP_PID")
+}
 
 # A display number that no server uses at the moment, for checks that need
 # an address where nothing answers.
@@ -156,9 +212,24 @@ desktop_start() {
 }
 
 desktop_start_once() {
+  local tmp
+  tmp=$(desktop_tmp)
+  desktop_xvfb_start "$@" || return 1
+  openbox --sm-disable >"$tmp/openbox-${DISPLAY#:}.log" 2>&1 &
+  desktop_track $!
+  if ! wait_until "$DESKTOP_START_SECONDS" desktop_wm_ready; then
+    desktop_log "openbox did not start on $DISPLAY"
+    cat "$tmp/openbox-${DISPLAY#:}.log" >&2
+    return 1
+  fi
+}
+
+# desktop_xvfb_start DEPTH [EXTRA_XVFB_ARGS...]: Xvfb alone, with no window
+# manager; exports DISPLAY once the server accepts connections.
+desktop_xvfb_start() {
   local depth=$1
   shift
-  local tmp number_file n
+  local tmp number_file
   tmp=$(desktop_tmp)
   number_file="$tmp/display-$RANDOM"
   Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}x$depth" \
@@ -170,15 +241,8 @@ desktop_start_once() {
     cat "$tmp/xvfb.log" >&2
     return 1
   fi
-  n=$(head -n 1 "$number_file")
-  export DISPLAY=":$n"
-  openbox --sm-disable >"$tmp/openbox-$n.log" 2>&1 &
-  desktop_track $!
-  if ! wait_until "$DESKTOP_START_SECONDS" desktop_wm_ready; then
-    desktop_log "openbox did not start on :$n"
-    cat "$tmp/openbox-$n.log" >&2
-    return 1
-  fi
+  DISPLAY=":$(head -n 1 "$number_file")"
+  export DISPLAY
 }
 
 # Stops the X server started by desktop_start (the window manager follows).
@@ -253,6 +317,36 @@ stacking_order() {
     while read -r id; do [[ -n $id ]] && printf '%d\n' "$id"; done
 }
 
+# The X server's keyboard focus (decimal): where keys go, whatever the window
+# manager's properties say. xdotool names the top-level window that holds it.
+input_focus() { xdotool getwindowfocus 2>/dev/null; }
+
+has_input_focus() { [[ "$(input_focus)" == "$1" ]]; }
+
+# The window that holds a client window on the root: the window manager's
+# frame around it, or the window itself when nothing reparented it.
+toplevel_of() {
+  local id=$1 parent root
+  root=$(xwininfo -root | awk '/Window id:/ { print $4; exit }')
+  while :; do
+    parent=$(xwininfo -tree -id "$id" 2>/dev/null | awk '/Parent window id:/ { print $4; exit }')
+    [[ -n $parent ]] || return 1
+    if (($(printf '%d' "$parent") == $(printf '%d' "$root"))); then
+      printf '%d' "$id"
+      return 0
+    fi
+    id=$parent
+  done
+}
+
+# The top-level windows from bottom to top, in decimal, as the X server
+# stacks them (xwininfo lists the topmost first). Unlike stacking_order this
+# needs no EWMH window manager.
+x_stacking_order() {
+  xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | tac |
+    while read -r id; do printf '%d\n' "$id"; done
+}
+
 # True when window A lies below window B in the window manager's stacking.
 is_below() {
   local a=$1 b=$2 pos_a pos_b
@@ -271,7 +365,7 @@ window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 
 # Prints "X Y WIDTH HEIGHT" of the window's area on the screen.
 window_geometry() {
-  xwininfo -id "$1" | awk '
+  xwininfo -id "$1" 2>/dev/null | awk '
     /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /Width:/ { w = $2 } /Height:/ { h = $2 }
     END { print x, y, w, h }'
@@ -312,6 +406,9 @@ screen_pixel() {
     convert "xwd:$xwd_file" -crop "1x1+$1+$2" -depth 8 txt:- |
     sed -n 's/.*(\([0-9]*\),\([0-9]*\),\([0-9]*\).*/\1,\2,\3/p' | head -n 1
 }
+
+# True once the process has ended.
+exited() { ! kill -0 "$1" 2>/dev/null; }
 
 # CPU time of a process in clock ticks (user + system).
 process_ticks() {

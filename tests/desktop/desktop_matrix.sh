@@ -1,0 +1,756 @@
+#!/usr/bin/env bash
+# Runs the real program under the window managers and compositors people
+# use, one desktop after another, each on a fresh 1024 x 768 screen with the
+# manager started and settled first, and checks on each what a user relies
+# on: the main window centred and undecorated, the backdrop covering the
+# screen behind it, the main window active and holding the keyboard, a
+# click on the backdrop changing nothing, F1's help window in its place and
+# hiding itself about 5 s later with the keys back in the main window, and
+# the arrows and Escape ending the program with exit code 0 and nothing on
+# stderr. Two runs under openbox add the start-up race (the program started
+# together with the manager, as a session's autostart does) and the session
+# signals early in start-up.
+#
+#   tests/desktop/desktop_matrix.sh BUILD_DIR [DESKTOP...]
+#
+# DESKTOP is one of the names in desktop_entry below (all of them unless
+# given). A desktop whose manager is not installed or cannot start here
+# prints "skip" with the reason and counts neither way. Desktops marked as
+# notes (twm, weston) have their results written down as "note yes|no":
+# there the program cannot be made to comply, or the desktop offers no way
+# to. Prints one line a check and closes with "N passed, N failed"; exits
+# non-zero when any check failed.
+set -u
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/desktop/lib.sh
+source "$HERE/lib.sh"
+
+BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
+shift
+ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 fluxbox awesome i3 none mutter sway kwin_wayland
+  twm weston weston-nested openbox-race openbox-signals)
+DESKTOPS=("$@")
+if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
+
+ABC=$(find_program abc) || exit 1
+
+DEPTH=24
+# Limits: generous for a loaded machine; every wait ends as soon as its
+# condition holds.
+MANAGER_START_SECONDS=30
+START_SECONDS=10
+EVENT_SECONDS=5
+# A signal must end the program within this.
+PROMPT_SECONDS=2
+# The leave sequence takes at most about 9.4 s after Escape is released.
+LEAVE_SECONDS=15
+# How long the pointer's move to the backdrop, and a click there, are
+# watched for a change of focus.
+CLICK_WATCH_SECONDS=1
+# The help window hides 5 s after its creation; polling sees it late,
+# never early.
+HELP_HIDES_EARLIEST_MS=4900
+HELP_HIDES_LATEST_MS=9000
+# How long the help window's place, stacking and keys are waited for, well
+# inside its life.
+HELP_SETTLE_SECONDS=3
+# A point on the backdrop, outside the main window, and one in the main
+# window.
+BACKDROP_POINT=(5 5)
+MAIN_POINT=(512 384)
+# The start-up race: starts of the program together with the manager, and
+# how long each may take to show its main window.
+RACE_STARTS=20
+RACE_SHOW_SECONDS=5
+# Signals come this soon after the program is started.
+SIGNAL_DELAYS_MS=(50 200)
+STOP_SECONDS=2
+
+SKIPPED=0
+skip() {
+  SKIPPED=$((SKIPPED + 1))
+  printf 'skip %s%s\n' "$CONTEXT" "$1"
+}
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+sleep_ms() { sleep "$(($1 / 1000)).$(printf '%03d' $(($1 % 1000)))"; }
+
+have_all() {
+  local program
+  for program in "$@"; do
+    if ! command -v "$program" >/dev/null; then
+      MISSING=$program
+      return 1
+    fi
+  done
+}
+
+# ------------------------------------------------------------- the desktops
+
+# desktop_entry NAME: how that desktop runs here. Sets
+#   NEEDS     the programs it needs; without one of them it is skipped
+#   START     the function that starts it and exports DISPLAY (and
+#             XAUTHORITY) for the program: start_x11 runs MANAGER on Xvfb;
+#             empty for a run that starts its own
+#   MANAGER   for start_x11: the window manager's command, empty for none
+#   USER_CONFIG  a file to copy into the manager's home folder, and where
+#   READY     what shows that the manager has settled: ewmh (it announces
+#             itself with _NET_SUPPORTING_WM_CHECK), frames (it has made
+#             windows of its own on the root) or nothing
+#   ACTIVE    yes where the manager keeps _NET_ACTIVE_WINDOW
+#   KEYS_ON   the display that keys and clicks go to through the X test
+#             extension: the program's, or the outer one for a compositor
+#             nested in a window. A compositor hands its keyboard's keys to
+#             Xwayland, which gives them to its X focus, so keys sent
+#             straight into Xwayland land where the user's keys would
+#   CLICKS    xtest, or sway: clicks made by sway's own seat, which sway
+#             acts on as on a user's (a click sent into Xwayland passes it
+#             by), or none where the seat has no pointer
+#   STACKING  x (the X server's stacking) or sway (sway's tree: Xwayland's
+#             stacking does not follow sway's)
+#   MODE      checks, or notes where the results are written down only
+#   RUN       the function that drives the program: session by default
+desktop_entry() {
+  NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes KEYS_ON=program
+  CLICKS=xtest STACKING=x MODE=checks RUN=session
+  case $1 in
+    openbox) MANAGER=(openbox --sm-disable) ;;
+    xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
+    metacity) MANAGER=(metacity --sm-disable --no-composite) ;;
+    kwin_x11) MANAGER=(kwin_x11) ;;
+    fluxbox) MANAGER=(fluxbox) ;;
+    awesome) MANAGER=(awesome) ;;
+    # The packaged configuration, as the user's own: without one, i3 starts
+    # its first-run wizard, which holds the keyboard.
+    i3) MANAGER=(i3) USER_CONFIG=(/etc/i3/config .config/i3/config) ;;
+    none) READY=nothing ACTIVE=no ;;
+    # twm ignores the request for no decorations and lets the focus follow
+    # the pointer; what holds there is written down.
+    twm) MANAGER=(twm) READY=frames ACTIVE=no MODE=notes ;;
+    mutter) START=start_mutter NEEDS=(mutter Xwayland) ;;
+    sway) START=start_sway NEEDS=(sway Xwayland setpriv xhost swaymsg jq) CLICKS=sway STACKING=sway ;;
+    kwin_wayland) START=start_kwin_wayland NEEDS=(kwin_wayland Xwayland) ;;
+    # weston hands an X window the focus through its seat's keyboard;
+    # what holds is written down with and without one. Headless, the seat
+    # has neither keyboard nor pointer (and a pointer motion sent into its
+    # Xwayland ends that Xwayland: no clicks there); nested in a window on
+    # Xvfb, the seat has that window's keyboard and pointer.
+    weston) START=start_weston_headless NEEDS=(weston Xwayland) MODE=notes CLICKS=none ;;
+    weston-nested) START=start_weston_nested NEEDS=(weston Xwayland) MODE=notes KEYS_ON=outer ;;
+    # Starts its desktops itself, one a run.
+    openbox-race) START="" RUN=race NEEDS=(openbox) ;;
+    openbox-signals) MANAGER=(openbox --sm-disable) RUN=signals ;;
+    *) return 1 ;;
+  esac
+  if ((${#MANAGER[@]} > 0)); then NEEDS+=("${MANAGER[0]}"); fi
+  NEEDS+=(dbus-run-session)
+}
+
+# A private folder for a manager's settings and run-time files, so that
+# whoever runs the tests gets the managers' defaults, not their own desktop.
+manager_home() {
+  local home
+  home=$(desktop_tmp)/home
+  mkdir -p "$home" "$home/runtime"
+  chmod 700 "$home/runtime"
+  if ((${#USER_CONFIG[@]} > 0)); then
+    mkdir -p "$(dirname "$home/${USER_CONFIG[1]}")"
+    cp "${USER_CONFIG[0]}" "$home/${USER_CONFIG[1]}"
+  fi
+  printf '%s' "$home"
+}
+
+# manager_env HOME: the environment a manager runs in, as an env argument
+# list.
+manager_env() {
+  printf '%s\n' -u XDG_CONFIG_HOME -u XDG_DATA_HOME -u XDG_CACHE_HOME -u WAYLAND_DISPLAY \
+    -u DBUS_SESSION_BUS_ADDRESS HOME="$1" XDG_RUNTIME_DIR="$1/runtime"
+}
+
+# start_manager LOG CMD...: runs a manager in a session bus of its own (a
+# desktop session has one), as a process group.
+start_manager() {
+  local log=$1 home
+  shift
+  home=$(manager_home)
+  local -a environment
+  mapfile -t environment < <(manager_env "$home")
+  desktop_start_group "$log" env "${environment[@]}" dbus-run-session -- "$@"
+}
+
+start_x11() {
+  desktop_xvfb_start "$DEPTH" || {
+    REASON="Xvfb does not start"
+    return 1
+  }
+  ((${#MANAGER[@]} == 0)) && return 0
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  start_manager "$MANAGER_LOG" "${MANAGER[@]}"
+}
+
+# The compositors run their Xwayland themselves; a probe that they start as
+# their client once it is set up writes the display's name and
+# authorisation. mutter ends when its client does, so the probe then stays
+# until the compositor's process group ends; its leader's id comes in a
+# file of its own, as the probe may be started detached from the compositor.
+#   make_probe OUT [USER]: with USER, the probe first lets that user's
+#   programs connect too (a compositor run as another user than the tests).
+make_probe() {
+  local out=$1 grant=""
+  local probe=${out%/*}/probe.sh
+  if [[ -n ${2:-} ]]; then grant="xhost +si:localuser:$2 >/dev/null"; fi
+  cat >"$probe" <<EOF
+#!/bin/sh
+$grant
+printf 'DISPLAY=%s\nXAUTHORITY=%s\n' "\$DISPLAY" "\${XAUTHORITY:-}" >"$out.part" && mv "$out.part" "$out"
+tries=0
+while [ ! -s "$out.pid" ] && [ \$tries -lt 100 ]; do sleep 0.1; tries=\$((tries + 1)); done
+[ -s "$out.pid" ] && exec tail --pid="\$(cat "$out.pid")" -f /dev/null
+EOF
+  chmod 755 "$probe"
+  printf '%s' "$probe"
+}
+
+probe_written() { [[ -s $1 ]]; }
+
+# use_probe FILE: tells the probe the compositor's group and exports what
+# it wrote.
+use_probe() {
+  printf '%s\n' "$GROUP_PID" >"$1.pid.part" && mv "$1.pid.part" "$1.pid"
+  wait_until "$MANAGER_START_SECONDS" probe_written "$1" || {
+    REASON="no Xwayland display within $MANAGER_START_SECONDS s"
+    return 1
+  }
+  DISPLAY=$(sed -n 's/^DISPLAY=//p' "$1")
+  XAUTHORITY=$(sed -n 's/^XAUTHORITY=//p' "$1")
+  export DISPLAY
+  if [[ -n $XAUTHORITY ]]; then export XAUTHORITY; else unset XAUTHORITY; fi
+}
+
+wayland_socket_name() { printf 'abc-matrix-%s-%s' "$1" "$$"; }
+
+# Xwayland puts its socket in /tmp/.X11-unix; mutter refuses that folder
+# unless it is writable by all, as an X server leaves it, and makes it
+# otherwise when it is missing.
+x11_socket_folder() {
+  [[ -d /tmp/.X11-unix ]] || mkdir -m 1777 /tmp/.X11-unix 2>/dev/null || true
+}
+
+start_mutter() {
+  local out probe
+  out=$(desktop_tmp)/xwayland.env
+  probe=$(make_probe "$out")
+  x11_socket_folder
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  start_manager "$MANAGER_LOG" mutter --wayland --headless \
+    --virtual-monitor "${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT" \
+    --wayland-display "$(wayland_socket_name mutter)" -- "$probe"
+  use_probe "$out"
+}
+
+# kwin_wayland is installed with a file capability that a container's
+# bounding set may not allow (exec then fails with EPERM); a copy without it
+# runs the same.
+kwin_wayland_program() {
+  local copy
+  if kwin_wayland --version >/dev/null 2>&1; then
+    printf 'kwin_wayland'
+    return 0
+  fi
+  copy=$(desktop_tmp)/kwin_wayland
+  cp "$(command -v kwin_wayland)" "$copy" && "$copy" --version >/dev/null 2>&1 && printf '%s' "$copy"
+}
+
+start_kwin_wayland() {
+  local out probe program
+  out=$(desktop_tmp)/xwayland.env
+  probe=$(make_probe "$out")
+  program=$(kwin_wayland_program) || {
+    REASON="kwin_wayland does not run here"
+    return 1
+  }
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  # Its software compositing with OpenGL (llvmpipe) takes a core of its
+  # own; painting with the CPU directly is lighter.
+  start_manager "$MANAGER_LOG" env KWIN_COMPOSE=Q "$program" --virtual --xwayland --no-lockscreen \
+    --no-global-shortcuts --socket "$(wayland_socket_name kwin)" \
+    --width "$DESKTOP_SCREEN_WIDTH" --height "$DESKTOP_SCREEN_HEIGHT" "$probe"
+  use_probe "$out"
+}
+
+# sway refuses to run as root: there it runs as the unprivileged user
+# nobody, with its run-time folder and configuration in a folder of that
+# user's. The headless back end draws in memory and has no input devices.
+start_sway() {
+  local dir out config user_cmd=()
+  dir=$(desktop_tmp)/sway
+  mkdir -p "$dir"
+  out=$dir/xwayland.env
+  config=$dir/config
+  cat >"$config" <<EOF
+xwayland enable
+output HEADLESS-1 mode ${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT
+exec $(make_probe "$out" "$(id -un)")
+EOF
+  if (($(id -u) == 0)); then
+    chmod 711 "$(desktop_tmp)"
+    chown -R nobody "$dir"
+    user_cmd=(setpriv --reuid=nobody --regid=nogroup --clear-groups)
+  fi
+  chmod 700 "$dir"
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  x11_socket_folder
+  desktop_start_group "$MANAGER_LOG" "${user_cmd[@]}" env -i PATH="$PATH" HOME="$dir" \
+    XDG_RUNTIME_DIR="$dir" WLR_BACKENDS=headless WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman \
+    sway -c "$config"
+  use_probe "$out"
+  local sockets=("$dir"/sway-ipc.*.sock)
+  SWAYSOCK=${sockets[0]}
+}
+
+weston_display_announced() { grep -q 'xserver listening on display' "$1"; }
+
+# weston_start LOG ARGS...: weston with Xwayland; it names the display in
+# its log.
+weston_start() {
+  local log=$1 home
+  shift
+  home=$(manager_home)
+  local -a environment
+  mapfile -t environment < <(manager_env "$home")
+  MANAGER_LOG=$log
+  desktop_start_group "$log" env "${environment[@]}" weston --xwayland --idle-time=0 \
+    --socket="$(wayland_socket_name weston)" \
+    --width="$DESKTOP_SCREEN_WIDTH" --height="$DESKTOP_SCREEN_HEIGHT" "$@"
+  wait_until "$MANAGER_START_SECONDS" weston_display_announced "$log" || {
+    REASON="weston announces no Xwayland display"
+    return 1
+  }
+  export DISPLAY
+  DISPLAY=$(sed -n 's/.*xserver listening on display \(:[0-9]*\).*/\1/p' "$log" | head -n 1)
+  unset XAUTHORITY
+}
+
+start_weston_headless() { weston_start "$(desktop_tmp)/manager.log" --backend=headless-backend.so; }
+
+# weston in a window on Xvfb: its seat has the window's keyboard and pointer,
+# and keys sent to that window reach its clients.
+start_weston_nested() {
+  desktop_xvfb_start "$DEPTH" || {
+    REASON="Xvfb does not start"
+    return 1
+  }
+  OUTER_DISPLAY=$DISPLAY
+  weston_start "$(desktop_tmp)/manager.log" --backend=x11-backend.so
+}
+
+manager_running() { [[ -z ${GROUP_PID:-} ]] || kill -0 "$GROUP_PID" 2>/dev/null; }
+
+# The manager has made windows of its own on the root (twm announces itself
+# in no other way).
+root_has_windows() { [[ -n $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/') ]]; }
+
+x_server_answers() { xdpyinfo >/dev/null 2>&1; }
+
+manager_ready() {
+  manager_running || return 1
+  x_server_answers || return 1
+  case $READY in
+    ewmh) desktop_wm_ready ;;
+    frames) root_has_windows ;;
+    nothing) true ;;
+  esac
+}
+
+screen_size() { xdpyinfo 2>/dev/null | awk '/dimensions:/ { print $2; exit }'; }
+
+# Starts the desktop of the current entry and waits for it to settle; sets
+# REASON when it cannot.
+desktop_up() {
+  REASON=""
+  GROUP_PID=""
+  SWAYSOCK=""
+  MANAGER_LOG=""
+  "$START" || {
+    [[ -n $REASON ]] || REASON="it does not start"
+    return 1
+  }
+  if ! wait_until "$MANAGER_START_SECONDS" manager_ready; then
+    REASON="it does not come up within $MANAGER_START_SECONDS s"
+    if [[ -n $MANAGER_LOG && -s $MANAGER_LOG ]]; then
+      REASON+=": $(grep -v '^ *$' "$MANAGER_LOG" | tail -n 1)"
+    fi
+    return 1
+  fi
+  local size
+  size=$(screen_size)
+  if [[ $size != "${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT" ]]; then
+    REASON="its screen is $size, not ${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT"
+    return 1
+  fi
+}
+
+# ------------------------------------------------------------------ input
+
+# Keys and clicks go through the X server's test extension, to the display
+# that the desktop of the entry takes its input from.
+input() {
+  if [[ $KEYS_ON == outer ]]; then
+    DISPLAY=$OUTER_DISPLAY xdotool "$@"
+  else
+    xdotool "$@"
+  fi
+}
+
+press() { input key "$@"; }
+
+sway_msg() { SWAYSOCK=$SWAYSOCK swaymsg "$@" >/dev/null; }
+
+point_at() {
+  case $CLICKS in
+    sway) sway_msg seat - cursor set "$1" "$2" ;;
+    *) input mousemove "$1" "$2" ;;
+  esac
+}
+
+click_at() {
+  point_at "$1" "$2" || return 1
+  case $CLICKS in
+    sway) sway_msg seat - cursor press button1 && sway_msg seat - cursor release button1 ;;
+    *) input click 1 ;;
+  esac
+}
+
+# The X windows from bottom to top as sway stacks them: each workspace's
+# tiles, then its floating windows in their order.
+sway_stacking_order() {
+  SWAYSOCK=$SWAYSOCK swaymsg -t get_tree 2>/dev/null | jq -r '.. | objects |
+    select(.type? == "workspace") |
+    (.nodes | .. | objects | select(.window? != null) | .window),
+    (.floating_nodes | .. | objects | select(.window? != null) | .window)'
+}
+
+# lies_below A B: window A lies below window B, as the desktop stacks them.
+lies_below() {
+  local order pos_a pos_b
+  case $STACKING in
+    sway) order=$(sway_stacking_order) ;;
+    *)
+      order=$(x_stacking_order)
+      set -- "$(toplevel_of "$1")" "$(toplevel_of "$2")"
+      ;;
+  esac
+  pos_a=$(grep -n -x "$1" <<<"$order" | cut -d: -f1)
+  pos_b=$(grep -n -x "$2" <<<"$order" | cut -d: -f1)
+  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]] && return 0
+  NOTE="$1 and $2 in ${order//$'\n'/ }, bottom to top"
+  return 1
+}
+
+# --------------------------------------------------------------- the program
+
+# Starts the program; sets ABC_PID and ERR (its stderr). A
+# script's background job starts with SIGINT and SIGQUIT ignored, which a
+# desktop session's programs do not: the program gets the defaults.
+start_abc() {
+  ERR=$(desktop_tmp)/abc-$RANDOM.err
+  env --default-signal=INT,QUIT "$ABC" >/dev/null 2>"$ERR" &
+  ABC_PID=$!
+  desktop_track "$ABC_PID"
+}
+
+# Ends a program that a failed check left running: SIGTERM, then SIGKILL.
+stop_abc() {
+  [[ -n ${ABC_PID:-} ]] || return 0
+  if ! exited "$ABC_PID"; then
+    kill -TERM "$ABC_PID" 2>/dev/null
+    wait_until "$STOP_SECONDS" exited "$ABC_PID" || kill -KILL "$ABC_PID" 2>/dev/null
+  fi
+  wait "$ABC_PID" 2>/dev/null
+  ABC_PID=""
+}
+
+# ends_with SECONDS CODE: the program ends in time with exit code CODE.
+ends_with() {
+  local code
+  if ! wait_until "$1" exited "$ABC_PID"; then
+    NOTE="still running after $1 s"
+    return 1
+  fi
+  wait "$ABC_PID"
+  code=$?
+  ABC_PID=""
+  [[ $code == "$2" ]] && return 0
+  NOTE="exit code $code"
+  if ((code > 128)); then NOTE+=", ended by signal $(kill -l $((code - 128)))"; fi
+  if [[ -s $ERR ]]; then NOTE+="; stderr: $(head -c 200 "$ERR" | tr '\n' ' ')"; fi
+  return 1
+}
+
+window_found() {
+  local found
+  found=$(desktop_search --onlyvisible --name "^$1\$") || return 1
+  printf -v "$2" '%s' "$found"
+}
+
+windows_shown_or_gone() {
+  window_found "$MAIN_TITLE" MAIN && window_found "$BACKDROP_TITLE" BACKDROP && return 0
+  exited "$ABC_PID"
+}
+
+# Waits for the main window and the backdrop; sets MAIN and BACKDROP.
+abc_windows_shown() {
+  MAIN="" BACKDROP=""
+  wait_until "$START_SECONDS" windows_shown_or_gone
+  if [[ -n $MAIN && -n $BACKDROP ]]; then return 0; fi
+  if exited "$ABC_PID"; then
+    wait "$ABC_PID"
+    NOTE="ended with exit code $?: $(head -c 200 "$ERR" | tr '\n' ' ')"
+    ABC_PID=""
+  else
+    NOTE="not shown within $START_SECONDS s"
+  fi
+  return 1
+}
+
+# ---------------------------------------------------------------- the checks
+
+# What a window is, for notes: one of the program's, or the window's name.
+window_label() {
+  local id=$1
+  case $id in
+    "") printf 'no window (none or the pointer root)' ;;
+    "${MAIN:-}") printf 'the main window' ;;
+    "${BACKDROP:-}") printf 'the backdrop' ;;
+    "${HELP:-}") printf 'the help window' ;;
+    *) printf 'window %s %s' "$id" "$(window_prop "$id" WM_NAME | sed -n 's/^[^=]*= //p')" ;;
+  esac
+}
+
+# The predicates below are polled: each says why it fails, or nothing.
+geometry_is() {
+  local got
+  NOTE=""
+  got=$(window_geometry "$1")
+  [[ $got == "$2" ]] || NOTE="at $got"
+  [[ $got == "$2" ]]
+}
+
+# No frame and no title bar: the window that holds it on the root (a frame
+# of the manager's, if any) has exactly its place and size.
+undecorated() {
+  local top got want
+  NOTE=""
+  top=$(toplevel_of "$1") || return 1
+  want=$(window_geometry "$1")
+  got=$(window_geometry "$top")
+  [[ $got == "$want" ]] || NOTE="held in a frame at $got"
+  [[ $got == "$want" ]]
+}
+
+placed_undecorated() { geometry_is "$1" "$2" && undecorated "$1"; }
+
+# The window holds the keys: the X server's focus, and where the manager
+# keeps one, its active window.
+holds_keys() {
+  NOTE=""
+  has_input_focus "$1" || {
+    NOTE="X focus on $(window_label "$(input_focus)")"
+    return 1
+  }
+  [[ $ACTIVE == yes ]] || return 0
+  is_active_here "$1"
+}
+
+loses_keys() { ! holds_keys "$1"; }
+
+# keeps_keys SECONDS WINDOW: the window holds the keys the whole time.
+keeps_keys() { holds_keys "$2" && ! wait_until "$1" loses_keys "$2"; }
+
+is_active_here() {
+  NOTE=""
+  is_active "$1" || {
+    NOTE="_NET_ACTIVE_WINDOW is $(window_label "$(active_window)")"
+    return 1
+  }
+}
+
+# watch_hiding WINDOW FILE: in the background, writes into FILE the moment
+# the window is first seen hidden, so that the checks made meanwhile cannot
+# delay the sighting.
+watch_hiding() {
+  (wait_until_ms "$HELP_HIDES_LATEST_MS" not_viewable "$1" && now_ms >"$2.part" && mv "$2.part" "$2") &
+  desktop_track $!
+}
+
+hiding_seen() { [[ -s $1 ]]; }
+
+# help_hides_in_time FILE F1_MS: the help window hid neither before its time
+# nor much later, counted from F1.
+help_hides_in_time() {
+  if ! wait_until_ms $(($2 + HELP_HIDES_LATEST_MS - $(now_ms))) hiding_seen "$1"; then
+    NOTE="still shown $(($(now_ms) - $2)) ms after F1"
+    return 1
+  fi
+  local after_ms=$(($(cat "$1") - $2))
+  NOTE="after $after_ms ms"
+  ((after_ms >= HELP_HIDES_EARLIEST_MS && after_ms <= HELP_HIDES_LATEST_MS))
+}
+
+not_viewable() { ! is_viewable "$1"; }
+
+help_placed() { placed_undecorated "$HELP" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"; }
+
+help_settled() { help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
+
+# One run of the program on the desktop as a user meets it.
+session() {
+  local f1_ms hidden where
+  HELP=""
+  start_abc
+  check "shows its main window and the backdrop" abc_windows_shown || {
+    stop_abc
+    return
+  }
+  check "main window ${MAIN_WIDTH} x $MAIN_HEIGHT at ($MAIN_LEFT, $MAIN_TOP)" \
+    wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
+  check "main window has no frame and no title bar" wait_until "$EVENT_SECONDS" undecorated "$MAIN"
+  check "backdrop covers the screen, undecorated (not a tile)" wait_until "$EVENT_SECONDS" \
+    placed_undecorated "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT"
+  check "backdrop lies below the main window" wait_until "$EVENT_SECONDS" lies_below "$BACKDROP" "$MAIN"
+  if [[ $ACTIVE == yes ]]; then
+    check "main window is active" wait_until "$EVENT_SECONDS" is_active_here "$MAIN"
+  fi
+  check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+
+  if [[ $CLICKS != none ]]; then
+    # Where the focus follows the pointer, the backdrop must not take it.
+    point_at "${BACKDROP_POINT[@]}"
+    check "the pointer over the backdrop leaves the keys with the main window" \
+      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+    click_at "${BACKDROP_POINT[@]}"
+    check "a click on the backdrop leaves the keys with the main window" \
+      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+    check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
+  fi
+
+  # The pointer stays over the backdrop: where the focus follows the
+  # pointer, F1 must still reach the main window. Where the click took the
+  # keys, the user clicks the main window to get them back, and the help
+  # window is still worth checking.
+  where="with the pointer over the backdrop"
+  [[ $CLICKS != none ]] || where="(no pointer)"
+  if [[ $CLICKS != none ]] && ! holds_keys "$MAIN"; then
+    click_at "${MAIN_POINT[@]}"
+    check "a click on the main window gives it the keys back" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+    where="after a click on the main window"
+  fi
+  f1_ms=$(now_ms)
+  press F1
+  HELP=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
+  check "F1 $where shows the help window" test -n "$HELP"
+  if [[ -n $HELP ]]; then
+    hidden=$(desktop_tmp)/help-hidden
+    watch_hiding "$HELP" "$hidden"
+    # The help window lives 5 s: its place, stacking and keys are waited
+    # for together, and then each is judged.
+    wait_until "$HELP_SETTLE_SECONDS" help_settled
+    check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" help_placed
+    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" holds_keys "$HELP"
+    check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
+    check "then the main window holds the keys again" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  fi
+  press Left Right Escape
+  check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "nothing on stderr" test ! -s "$ERR"
+  stop_abc
+}
+
+# The program started at the same moment as openbox on a new X server, as
+# a session's autostart does, again and again: it shows its main window
+# every time, and SIGTERM then ends it with exit code 0.
+race() {
+  local n shown=0 ended=0 code
+  for ((n = 1; n <= RACE_STARTS; n++)); do
+    desktop_xvfb_start "$DEPTH" || {
+      check "Xvfb starts" false
+      return
+    }
+    start_manager "$(desktop_tmp)/openbox.log" openbox --sm-disable
+    start_abc
+    if wait_until "$RACE_SHOW_SECONDS" window_found "$MAIN_TITLE" MAIN; then shown=$((shown + 1)); fi
+    kill -TERM "$ABC_PID" 2>/dev/null
+    if wait_until "$PROMPT_SECONDS" exited "$ABC_PID"; then
+      wait "$ABC_PID"
+      code=$?
+      if ((code == 0)); then ended=$((ended + 1)); fi
+    else
+      kill -KILL "$ABC_PID" 2>/dev/null
+      wait "$ABC_PID" 2>/dev/null
+    fi
+    ABC_PID=""
+    desktop_cleanup
+  done
+  check "started with openbox: the main window shows within $RACE_SHOW_SECONDS s" \
+    test "$shown" == "$RACE_STARTS"
+  printf '     %d of %d starts showed it\n' "$shown" "$RACE_STARTS"
+  check "started with openbox: SIGTERM ends it with exit code 0 within $PROMPT_SECONDS s" \
+    test "$ended" == "$RACE_STARTS"
+  printf '     %d of %d ended so\n' "$ended" "$RACE_STARTS"
+}
+
+# Session signals during start-up, under a settled openbox.
+signals() {
+  local signal delay
+  for signal in TERM INT HUP; do
+    for delay in "${SIGNAL_DELAYS_MS[@]}"; do
+      start_abc
+      sleep_ms "$delay"
+      kill -s "$signal" "$ABC_PID"
+      check "SIG$signal $delay ms after the start: exit code 0 within $PROMPT_SECONDS s" \
+        ends_with "$PROMPT_SECONDS" 0
+      stop_abc
+    done
+  done
+}
+
+# --------------------------------------------------------------------- main
+
+START_MS=$(now_ms)
+SUMMARY=()
+for desktop in "${DESKTOPS[@]}"; do
+  CONTEXT="$desktop: "
+  CHECKS_ARE_NOTES=""
+  desktop_tmp >/dev/null
+  if ! desktop_entry "$desktop"; then
+    printf 'unknown desktop %s (known: %s)\n' "$desktop" "${ALL_DESKTOPS[*]}" >&2
+    exit 2
+  fi
+  if ! have_all "${NEEDS[@]}"; then
+    skip "($MISSING is not installed)"
+    SUMMARY+=("$desktop: skipped, $MISSING is not installed")
+    continue
+  fi
+  desktop_ms=$(now_ms)
+  passed_before=$PASSED failed_before=$FAILED
+  if [[ -z $START ]] || desktop_up; then
+    if [[ $MODE == notes ]]; then CHECKS_ARE_NOTES=yes; fi
+    "$RUN"
+    SUMMARY+=("$(printf '%s: %d ok, %d failed, %d s%s' "$desktop" $((PASSED - passed_before)) \
+      $((FAILED - failed_before)) $((($(now_ms) - desktop_ms) / 1000)) "${CHECKS_ARE_NOTES:+ (notes)}")")
+  else
+    skip "(cannot start here: $REASON)"
+    SUMMARY+=("$desktop: skipped, cannot start here")
+  fi
+  stop_abc
+  desktop_cleanup
+  unset XAUTHORITY
+done
+
+printf '%s\n' "${SUMMARY[@]}"
+if ((SKIPPED > 0)); then printf '%d desktop(s) skipped\n' "$SKIPPED"; fi
+printf 'run time %d s\n' $((($(now_ms) - START_MS) / 1000))
+check_summary
