@@ -98,7 +98,9 @@ TEST_P(AnswerCommandLineTest, WritesOneStreamAndExits) {
   ASSERT_FALSE(written.empty());
   EXPECT_EQ(written.back(), '\n');
   // A usage error is one line.
-  if (!c.on_stdout) EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+  if (!c.on_stdout) {
+    EXPECT_EQ(written.find('\n'), written.size() - 1) << written;
+  }
   EXPECT_EQ(other, "");
 }
 
