@@ -10,7 +10,10 @@ if(IS_ABSOLUTE "${ABC_INSTALL_BINDIR}")
 else()
   set(program "${CMAKE_INSTALL_PREFIX}/${ABC_INSTALL_BINDIR}/abc")
 endif()
-cmake_path(NORMAL_PATH program)
+# A relative prefix (`--prefix stage`) is taken from the folder the
+# installation runs in, as the installation itself takes it: install scripts
+# run in script mode, where the current source folder is that folder.
+cmake_path(ABSOLUTE_PATH program NORMALIZE)
 
 # Exec is a command line of its own: a path with a space or other reserved
 # character is quoted. Quotes, back quotes, dollars, backslashes and percent

@@ -15,6 +15,7 @@ test_packages=(
   googletest libgtest-dev libbenchmark-dev
   xvfb openbox xdotool x11-utils x11-apps wmctrl imagemagick libxfixes-dev faketime
   clang libclang-rt-14-dev desktop-file-utils man-db groff-base dpkg-dev file
+  appstream build-essential debhelper lintian
 )
 
 packages=("${run_packages[@]}")
