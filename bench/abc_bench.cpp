@@ -24,7 +24,9 @@
 //                       the same turned draw without a turn cache: every
 //                       texel of every row is read
 //
-// After the run a table gives each frame's cost as a multiple of its floor.
+// The library's flags choose the benchmarks, the format and the output file;
+// in the console format a table of each frame's cost as a multiple of its
+// floor follows the runs (bench/floor_table.h).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -35,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/floor_table.h"
 #include "platform/forms.h"
 #include "platform/memory/memory_backend.h"
 #include "platform/surface.h"
@@ -63,7 +66,6 @@ constexpr std::int32_t kBenchAngle = 37;
 constexpr std::int32_t kBlendAlpha = 128;
 constexpr double kTopLeftPivot = 0.0;
 constexpr std::uint32_t kProbeTexel = 0x00FFFFFFu;
-constexpr double kFloorGoal = 3.0;
 // The swirl turns by 1/256 of a turn each frame.
 constexpr int kFramesPerTurn = 256;
 
@@ -216,54 +218,6 @@ void BM_Draw(benchmark::State& state, DrawKind kind, const abc::PixelFormat* for
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * covered);
 }
 
-// Prints as the console does and keeps each run's time per iteration, for
-// the table of frame against floor at the end.
-class FloorTableReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    ConsoleReporter::ReportRuns(runs);
-    for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // With --benchmark_repetitions the median of the repetitions stands for
-      // the benchmark; a single run stands for itself.
-      const std::string name = run.run_name.str();
-      if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
-        median_ns_[name] = run.GetAdjustedCPUTime();
-      } else if (run.run_type == Run::RT_Iteration) {
-        times_ns_[name] = run.GetAdjustedCPUTime();
-      }
-    }
-  }
-  // Times are CPU time per iteration in ns (every run here reports in ns):
-  // on a machine shared with other work, wall-clock time also counts the
-  // moments this process waited for a core.
-  void PrintTable() const {
-    std::printf("\n%-10s %14s %14s %8s  goal: frame within %.0fx its floor\n", "format",
-                "frame_cpu_ns", "floor_cpu_ns", "ratio", kFloorGoal);
-    for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
-      const std::string name(format->name);
-      const double frame = Time("BM_Frame/" + name);
-      const double floor = Time("BM_Floor/" + name);
-      if (frame <= 0 || floor <= 0) continue;
-      const double ratio = frame / floor;
-      std::printf("%-10s %14.0f %14.0f %8.2f  %s\n", name.c_str(), frame, floor, ratio,
-                  ratio <= kFloorGoal ? "ok" : "OVER");
-    }
-  }
-
- private:
-  double Time(const std::string& name) const {
-    if (const auto median = median_ns_.find(name); median != median_ns_.end()) {
-      return median->second;
-    }
-    const auto single = times_ns_.find(name);
-    return single == times_ns_.end() ? 0 : single->second;
-  }
-
-  std::map<std::string, double> times_ns_;
-  std::map<std::string, double> median_ns_;
-};
-
 void RegisterAll() {
   for (const abc::PixelFormat* format : abc::kAllPixelFormats) {
     const std::string name(format->name);
@@ -304,9 +258,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   RegisterAll();
-  FloorTableReporter reporter;
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintTable();
+  abc::bench::RunBenchmarksWithFloorTable();
   benchmark::Shutdown();
   return 0;
 }

@@ -1,15 +1,19 @@
-# Installation as a Linux desktop program, and its Debian package.
+# Installation as a Linux desktop program:
 #
-#   cmake --install BUILD --prefix ~/.local      into a prefix
-#   cd BUILD && cpack -G DEB                     abc_VERSION_ARCH.deb
+#   cmake --install BUILD --prefix ~/.local
 #
-# Besides the program (installed by shell/CMakeLists.txt) this installs the
-# menu entry, the icon at the theme's usual sizes, the manual page and the
-# licence texts.
-include(GNUInstallDirs)
+# Besides the program (installed by shell/CMakeLists.txt to
+# ABC_INSTALL_BINDIR) this installs the menu entry, the AppStream metadata
+# software centres list the program by, the icon at the theme's usual sizes,
+# the manual page and the licence texts. The Debian package is built from
+# debian/ with dpkg-buildpackage, which runs this same installation.
 
 set(ABC_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(ABC_PACKAGING_OUT "${PROJECT_BINARY_DIR}/packaging")
+# The program's AppStream component id. It never changes: software centres
+# and users' ratings know the program by it. The menu entry and the metadata
+# file are named after it.
+set(ABC_APP_ID local.abc.abc)
 
 # The icon theme's PNG icons are made at build time from the icon built into
 # the program, so the menu and the window show the same picture.
@@ -52,39 +56,18 @@ endif()
 
 add_custom_target(abc-packaging-files ALL DEPENDS ${ABC_PACKAGING_OUTPUTS})
 
-install(FILES "${ABC_PACKAGING_DIR}/abc.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# The menu entry is written when it is installed (see DesktopEntry.cmake).
+set(ABC_DESKTOP_OUT "${ABC_PACKAGING_OUT}/install/${ABC_APP_ID}.desktop")
+install(CODE "set(ABC_DESKTOP_TEMPLATE \"${ABC_PACKAGING_DIR}/${ABC_APP_ID}.desktop.in\")
+  set(ABC_DESKTOP_OUT \"${ABC_DESKTOP_OUT}\")
+  set(ABC_INSTALL_BINDIR \"${ABC_INSTALL_BINDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake\")")
+install(FILES "${ABC_DESKTOP_OUT}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${ABC_PACKAGING_DIR}/${ABC_APP_ID}.metainfo.xml"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 # The original picture, for menus and window managers that still read
 # share/pixmaps.
 install(FILES "${PROJECT_SOURCE_DIR}/assets/icon/abc.xpm" DESTINATION "${CMAKE_INSTALL_DATADIR}/pixmaps")
 install(FILES "${ABC_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/assets/pictures/LICENSE-fonts.txt"
-        DESTINATION "${CMAKE_INSTALL_DATADIR}/doc/abc")
-
-# The Debian package. Its library dependencies are read from the program by
-# dpkg-shlibdeps (package dpkg-dev), so they name the packages of the system
-# that built it. The fonts are added by hand: the program finds its sans face
-# through fontconfig at run time, which no library link shows.
-set(CPACK_GENERATOR DEB)
-set(CPACK_PACKAGE_NAME abc)
-set(CPACK_PACKAGE_VENDOR "the abc developers")
-set(CPACK_PACKAGE_CONTACT "abc developers <abc@localhost>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small animated typographic piece for the desktop")
-# Debian wants the long description wrapped; each line break here becomes a
-# continuation line of the control file.
-string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
-       "A black backdrop covers the screen; in front of it an 800 x 600 window"
-       "shows a resting letter a and the word cbb turning, pulsing and jittering"
-       "at ten frames a second. The arrows move the letter, F1 shows a short help"
-       "in French and Escape ends the piece.")
-set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "abc developers <abc@localhost>")
-set(CPACK_DEBIAN_PACKAGE_SECTION games)
-set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS fonts-dejavu-core)
-set(CPACK_SOURCE_GENERATOR TGZ)
-set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git/" "/build[^/]*/")
-include(CPack)
+        DESTINATION "${CMAKE_INSTALL_DOCDIR}")

@@ -17,6 +17,7 @@ test_packages=(
   clang libclang-rt-14-dev desktop-file-utils man-db groff-base dpkg-dev file
   xfwm4 metacity kwin-x11 fluxbox awesome i3-wm twm dbus-daemon
   mutter sway kwin-wayland weston xwayland x11-xserver-utils jq
+  appstream build-essential debhelper lintian
 )
 
 packages=("${run_packages[@]}")

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests in a
-# normal and a sanitizer build, and the desktop tests under Xvfb and openbox.
+# normal, a sanitizer and a clang build, the install and the Debian package,
+# and the desktop tests under Xvfb and openbox. Every build here treats
+# warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" test
 jobs=$(nproc)
 
-build() {  # build DIR [cmake options...]
+build() {  # build DIR [cmake options...]; warnings are errors here
   local dir=$1; shift
-  cmake -S "$root" -B "$dir" -G Ninja "$@" >/dev/null
+  cmake -S "$root" -B "$dir" -G Ninja -DABC_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
 }
 
@@ -21,14 +23,24 @@ ctest --test-dir "$root/build" --output-on-failure -R '^LongRun\.' --timeout 360
 echo "== frame exporter"
 bash "$root/tests/exporter_test.sh" "$root/build"
 
-echo "== install and Debian package"
+echo "== install"
 bash "$root/tests/packaging_test.sh" "$root/build"
+
+echo "== Debian package"
+bash "$root/tests/debian_package_test.sh"
 
 echo "== unit tests with address and undefined-behaviour sanitizers"
 build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DABC_SANITIZE=ON -DABC_BENCH=OFF
 export LSAN_OPTIONS="suppressions=$root/tests/desktop/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
+
+echo "== the whole tree built with clang, and its unit tests"
+CC=clang CXX=clang++ build "$root/build-clang" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# The long run has had its million frames in the first build; here 60,000
+# frames (both of its memory samples) check the clang build's frames for a
+# few seconds instead of two minutes.
+ABC_LONG_RUN_FRAMES=60000 ctest --test-dir "$root/build-clang" -j "$jobs" --output-on-failure
 
 echo "== desktop tests"
 bash "$root/tests/desktop/backend_smoke.sh" "$root/build"

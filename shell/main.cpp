@@ -1,16 +1,27 @@
 // abc: a small animated typographic piece.
 //
-// The program takes no arguments, reads and writes no files and keeps no
-// settings: a black backdrop, the 800 x 600 animation in front of it, the
-// arrows, F1 for help and Escape to leave.
+// Without arguments: a black backdrop, the 800 x 600 animation in front of
+// it, the arrows, F1 for help and Escape to leave; the piece reads and writes
+// no files and keeps no settings. --help and --version answer without
+// opening the display, and so does a wrong command line (exit code 2).
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/sdl/sdl_backend.h"
+#include "shell/command_line.h"
 #include "shell/program.h"
 
-int main(int /*argc*/, char** argv) {
+int main(int argc, char** argv) {
   constexpr int kExitStartupError = 1;
+  std::vector<std::string_view> arguments;
+  for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
+  const abc::shell::CommandLine command = abc::shell::ParseCommandLine(arguments);
+  if (command.action != abc::shell::CommandAction::kRunPiece) {
+    return abc::shell::AnswerCommandLine(command, stdout, stderr);
+  }
+
   std::string error;
   auto backend = abc::CreateSdlBackend(error);
   if (backend == nullptr) {

@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# Checks what `cmake --install` puts in a prefix and what `cpack -G DEB` puts
-# in the Debian package: the program, the menu entry, the icons, the manual
-# page and the licence texts, the package's fields and dependencies, and that
-# the packaged program starts far enough to find it has no display.
+# Checks what `cmake --install` puts in a prefix: the program and its command
+# line, the menu entry, the AppStream metadata, the icons, the manual page
+# and the licence texts, and that the version is the same everywhere it is
+# written. The Debian package has its own test (debian_package_test.sh).
 #   packaging_test.sh BUILD_DIR
-# Needs desktop-file-utils, man-db, groff-base, dpkg-dev, file and imagemagick.
+# Needs desktop-file-utils, appstream, man-db, groff-base, file and imagemagick.
 set -uo pipefail
 
 if [[ $# -ne 1 || ! -d "$1" ]]; then
@@ -12,34 +12,25 @@ if [[ $# -ne 1 || ! -d "$1" ]]; then
   exit 2
 fi
 build=$(cd "$1" && pwd)
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tests/checks.sh
+source "$source_dir/tests/checks.sh"
 
-passed=0
-failed=0
-pass() { passed=$((passed + 1)); echo "ok   $1"; }
-fail() { failed=$((failed + 1)); echo "FAIL $1${2:+: $2}"; }
-# expect NAME COMMAND...: passes when the command succeeds; shows its output when not.
-expect() {
-  local name=$1 out
-  shift
-  if out=$("$@" 2>&1); then pass "$name"; else fail "$name" "$out"; fi
-}
-finish() {
-  echo "$passed passed, $failed failed"
-  [[ $failed -eq 0 ]]
-  exit
-}
-
+app_id=local.abc.abc
+version=$(project_version "$source_dir")
 icon_sizes=(16 22 24 32 48 64 128 256)
 # Width of the white frame at each size. The 32 x 32 original has a frame one
 # pixel wide; nearest-neighbour scaling keeps at least one pixel on every side
 # and otherwise scales it with the picture, rounding 1.5 up to 2 at 48 x 48.
 declare -A frame_px=([16]=1 [22]=1 [24]=1 [32]=1 [48]=2 [64]=2 [128]=4 [256]=8)
+# A display that does not exist: a program that tried to open it would fail.
+no_such_display=:987
 
 # The files an installation holds, relative to its prefix.
-installed_files=(bin/abc share/applications/abc.desktop share/pixmaps/abc.xpm
-  share/doc/abc/LICENSE share/doc/abc/LICENSE-fonts.txt)
+installed_files=(bin/abc "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
+  share/pixmaps/abc.xpm share/doc/abc/LICENSE share/doc/abc/LICENSE-fonts.txt)
 for size in "${icon_sizes[@]}"; do
   installed_files+=("share/icons/hicolor/${size}x${size}/apps/abc.png")
 done
@@ -62,19 +53,86 @@ expect "bin/abc is executable" test -x "$prefix/bin/abc"
 man_page=$(compgen -G "$prefix/share/man/man6/abc.6*" | head -n 1)
 expect "installed the manual page in section 6" test -n "$man_page"
 
+echo "== command line"
+abc=$prefix/bin/abc
+# run_abc ARGS...: sets status, stdout and stderr of one run.
+run_abc() {
+  stdout=$(DISPLAY=$no_such_display "$abc" "$@" 2>"$scratch/stderr")
+  status=$?
+  stderr=$(cat "$scratch/stderr")
+}
+run_abc --help
+expect "--help exits with 0 without a display (got $status)" test "$status" -eq 0
+expect "--help prints the usage on stdout" grep -q '^Usage: abc' <<<"$stdout"
+expect "--help writes nothing on stderr" test -z "$stderr"
+run_abc --version
+expect "--version exits with 0 without a display (got $status)" test "$status" -eq 0
+expect "--version prints 'abc $version'" test "$stdout" = "abc $version"
+for bad in --bogus -x extra; do
+  run_abc "$bad"
+  expect "$bad exits with 2 (got $status)" test "$status" -eq 2
+  expect "$bad: one line on stderr naming it and --help" \
+    test "$(wc -l <<<"$stderr")" -eq 1 -a -n "$(grep -F -- "'$bad'" <<<"$stderr" | grep -F -- --help)"
+  expect "$bad: nothing on stdout" test -z "$stdout"
+done
+# Without arguments it starts and looks for a display; without one it
+# explains itself and exits with 1.
+stderr=$(env -u DISPLAY "$abc" 2>&1 >/dev/null)
+status=$?
+expect "no arguments and no display: exit 1 (got $status)" test "$status" -eq 1
+expect "no arguments and no display: says so" grep -qi "display" <<<"$stderr"
+
 echo "== menu entry"
-desktop=$prefix/share/applications/abc.desktop
+desktop=$prefix/share/applications/$app_id.desktop
 expect "desktop-file-validate accepts it" desktop-file-validate "$desktop"
 # Lines the entry must hold as they are; Comment[fr] is the French comment.
-desktop_lines=("Type=Application" "Name=abc" "Exec=abc" "Icon=abc" "Terminal=false"
+desktop_lines=("Type=Application" "Name=abc" "Exec=$prefix/bin/abc" "Icon=abc" "Terminal=false"
   "StartupWMClass=abc")
 for line in "${desktop_lines[@]}"; do
-  expect "entry has $line" grep -qx -- "$line" "$desktop"
+  expect "entry has $line" grep -qxF -- "$line" "$desktop"
 done
 expect "entry has an English comment" grep -qE '^Comment=.+' "$desktop"
 expect "entry has a French comment" grep -qE '^Comment\[fr\]=.+' "$desktop"
 expect "entry is filed under Game and Amusement" \
   grep -qE '^Categories=(.*;)?Game;(.*;)?Amusement;' "$desktop"
+# A prefix with a space: Exec quotes the program's path.
+spaced="$scratch/with space"
+if out=$(cmake --install "$build" --prefix "$spaced" 2>&1); then
+  expect "with a space in the prefix, Exec quotes the path" \
+    grep -qxF "Exec=\"$spaced/bin/abc\"" "$spaced/share/applications/$app_id.desktop"
+  expect "with a space in the prefix, desktop-file-validate accepts it" \
+    desktop-file-validate "$spaced/share/applications/$app_id.desktop"
+else
+  fail "cmake --install into a prefix with a space" "$out"
+fi
+
+echo "== AppStream metadata"
+metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
+# Infos (I:) are advice; errors and warnings fail.
+out=$(appstreamcli validate --no-net "$metainfo" 2>&1)
+status=$?
+if [[ $status -eq 0 ]] && ! grep -qE '^[EW]:' <<<"$out"; then
+  pass "appstreamcli validate --no-net: no errors or warnings"
+else
+  fail "appstreamcli validate --no-net" "$out"
+fi
+out=$(appstreamcli validate-tree --no-net "$prefix" 2>&1)
+status=$?
+if [[ $status -eq 0 ]] && ! grep -qE '^ *[EW]:' <<<"$out"; then
+  pass "appstreamcli validate-tree --no-net: no errors or warnings"
+else
+  fail "appstreamcli validate-tree --no-net" "$out"
+fi
+# first_match PATTERN: the first group of the first line of the metadata that matches.
+first_match() { sed -nE "s|.*$1.*|\\1|p" "$metainfo" | head -n 1; }
+expect "component id is $app_id" test "$(first_match '<id>([^<]+)</id>')" = "$app_id"
+expect "launchable is the installed menu entry" \
+  test "$(first_match '<launchable type="desktop-id">([^<]+)</launchable>')" = "$app_id.desktop"
+expect "newest release is $version" \
+  test "$(first_match '<release version="([^"]+)"')" = "$version"
+for element in name summary description content_rating screenshot project_license; do
+  expect "metadata has <$element>" grep -q "<$element[ >/]" "$metainfo"
+done
 
 echo "== manual page"
 if [[ -n "$man_page" ]]; then
@@ -85,12 +143,12 @@ if [[ -n "$man_page" ]]; then
   out=$(page_text | groff -man -ww -z 2>&1)
   if [[ -z "$out" ]]; then pass "groff -ww renders it without warnings"; else fail "groff warnings" "$out"; fi
   rendered=$(page_text | LC_ALL=C.UTF-8 MANWIDTH=80 man -l - 2>/dev/null)
-  expect "it is page abc(6)" grep -q '^\.TH ABC 6 ' <(page_text)
-  for section in NAME SYNOPSIS DESCRIPTION KEYS "EXIT STATUS" ENVIRONMENT FILES; do
+  expect "it is page abc(6) of abc $version" grep -q "^\.TH ABC 6 [0-9-]* \"abc $version\"" <(page_text)
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "EXIT STATUS" ENVIRONMENT FILES; do
     expect "section $section" grep -qx "$section" <<<"$rendered"
   done
-  for words in "no arguments" "keeps no settings" DISPLAY Escape F1; do
-    expect "page mentions $words" grep -q "$words" <<<"$(tr -s ' \n' ' ' <<<"$rendered")"
+  for words in "no arguments" "keeps no settings" DISPLAY Escape F1 --help --version "status 2"; do
+    expect "page mentions $words" grep -qF -- "$words" <<<"$(tr -s ' \n' ' ' <<<"$rendered")"
   done
 fi
 
@@ -118,46 +176,9 @@ for size in "${icon_sizes[@]}"; do
   fi
 done
 
-echo "== Debian package"
-rm -f "$build"/abc_*.deb
-if ! out=$(cd "$build" && cpack -G DEB 2>&1); then
-  fail "cpack -G DEB" "$out"
-  finish
-fi
-deb=$(compgen -G "$build/abc_*.deb" | head -n 1)
-if [[ -z "$deb" ]]; then
-  fail "cpack made abc_*.deb" "$out"
-  finish
-fi
-pass "cpack made $(basename "$deb")"
-info=$(dpkg-deb -I "$deb")
-depends=$(dpkg-deb -f "$deb" Depends)
-for field in "Package: abc" "Section: games" "Maintainer: abc developers <abc@localhost>"; do
-  expect "control has $field" grep -qx " $field" <<<"$info"
-done
-expect "control has a description" test -n "$(dpkg-deb -f "$deb" Description)"
-for package in libsdl2-2.0-0 fonts-dejavu-core libfontconfig1 libfreetype6 libx11-6; do
-  expect "Depends names $package" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
-done
-# Resolving the dependencies against this system's packages, without installing.
-expect "apt-get can install it" apt-get install -s -q "$deb"
-
-listing=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
-packaged_files=("${installed_files[@]}" "share/man/man6/$(basename "${man_page:-abc.6.gz}")")
-for file in "${packaged_files[@]}"; do
-  expect "package holds /usr/$file" grep -qx "./usr/$file" <<<"$listing"
-done
-
-root=$scratch/root
-if ! out=$(dpkg -x "$deb" "$root" 2>&1); then
-  fail "dpkg -x" "$out"
-  finish
-fi
-# The packaged program must load its libraries and reach the point where it
-# looks for a display; without one it explains itself and exits with 1.
-stderr=$(cd "$root" && env -u DISPLAY ./usr/bin/abc 2>&1 >/dev/null)
-status=$?
-expect "unpacked abc exits with 1 without a display (got $status)" test "$status" -eq 1
-expect "unpacked abc says it has no display" grep -qi "display" <<<"$stderr"
+echo "== one version everywhere"
+changelog_version=$(sed -nE '1s/^abc \(([^)]+)\).*/\1/p' "$source_dir/debian/changelog")
+expect "debian/changelog's newest entry is $version (got $changelog_version)" \
+  test "$changelog_version" = "$version"
 
 finish

@@ -12,8 +12,6 @@
 namespace abc {
 namespace {
 
-constexpr std::uint32_t kIntervalMs = 100;
-
 // A window to make the application active; the help window's description
 // serves, its handlers are not bound.
 class PlainForm : public TForm {

@@ -50,7 +50,6 @@ constexpr WindowHandle kSecondHelp = 4;
 
 constexpr std::uint32_t kSeed = 0x13579BDFu;
 constexpr std::uint32_t kFrameIntervalMs = 100;
-constexpr std::uint32_t kHelpShownMs = 5000;
 constexpr int kPictureItems = 4;
 constexpr std::int32_t kArrowStep = 2;
 constexpr char kWindowRefused[] = "Erreur lors de la création de la fenêtre.";

@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Builds the Debian package the way a packager does and checks it: the build
+# dependencies are complete, `dpkg-buildpackage -us -uc -b` on a fresh copy of
+# the tree (in a bare environment: no display, no home) builds the program
+# and passes its unit tests, lintian finds nothing to warn about, and the
+# package installs the program in /usr/games with its menu entry, metadata,
+# manual page, copyright file and changelog.
+#   debian_package_test.sh
+# Needs dpkg-dev, debhelper, lintian and the build dependencies in debian/control.
+set -uo pipefail
+
+source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+# shellcheck source=tests/checks.sh
+source "$source_dir/tests/checks.sh"
+
+app_id=local.abc.abc
+version=$(project_version "$source_dir")
+arch=$(dpkg --print-architecture)
+jobs=$(nproc)
+
+echo "== build dependencies"
+out=$(cd "$source_dir" && dpkg-checkbuilddeps 2>&1)
+status=$?
+if [[ $status -eq 0 && -z "$out" ]]; then
+  pass "dpkg-checkbuilddeps is silent"
+else
+  fail "dpkg-checkbuilddeps" "$out"
+fi
+
+echo "== dpkg-buildpackage"
+# A fresh checkout: the files git knows of (untracked ones that are not
+# ignored included, so that work not yet committed is built too), or the
+# whole tree without build folders where there is no git.
+src=$scratch/abc-$version
+mkdir -p "$src"
+if git -C "$source_dir" rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+  git -C "$source_dir" ls-files -z --cached --others --exclude-standard |
+    while IFS= read -r -d '' file; do
+      [[ -e "$source_dir/$file" ]] && printf '%s\0' "$file"
+    done | tar -C "$source_dir" --null -T - -cf - | tar -C "$src" -xf -
+else
+  tar -C "$source_dir" --exclude='./build*' --exclude='./obj-*' --exclude='./debian/abc' \
+    --exclude='./debian/.debhelper' -cf - . | tar -C "$src" -xf -
+fi
+log=$scratch/build.log
+(cd "$src" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/nonexistent \
+  DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$log" 2>&1
+status=$?
+if [[ $status -ne 0 ]]; then
+  fail "dpkg-buildpackage -us -uc -b (exit $status)" "$(tail -n 40 "$log")"
+  finish
+fi
+pass "dpkg-buildpackage -us -uc -b"
+deb=$scratch/abc_${version}_$arch.deb
+expect "it made abc_${version}_$arch.deb" test -f "$deb"
+[[ -f $deb ]] || finish
+expect "dh_auto_test ran the unit tests and they passed" grep -q '^100% tests passed' "$log"
+expect "the long run ran shortened" grep -q 'LongRun: 600[0-9][0-9] frames' "$log"
+expect "the build left no warning" test -z "$(grep -E '(warning|error):' "$log")"
+
+echo "== lintian"
+changes=$scratch/abc_${version}_$arch.changes
+lintian --fail-on error,warning "$changes" >"$scratch/lintian.log" 2>&1
+status=$?
+# As root lintian says it would rather not be; that is no finding.
+out=$(grep -v 'running with root privileges' "$scratch/lintian.log")
+if [[ $status -eq 0 ]] && ! grep -qE '^[EW]:' <<<"$out"; then
+  pass "lintian: no errors or warnings${out:+ ($(wc -l <<<"$out") other lines)}"
+else
+  fail "lintian" "$out"
+fi
+
+echo "== package fields"
+for field in "Package: abc" "Version: $version" "Section: games"; do
+  expect "control has $field" grep -qx " $field" <<<"$(dpkg-deb -I "$deb")"
+done
+depends=$(dpkg-deb -f "$deb" Depends)
+for package in libsdl2-2.0-0 fonts-dejavu-core libfontconfig1 libfreetype6 libx11-6; do
+  expect "Depends names $package" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
+done
+# Resolving the dependencies against this system's packages, without installing.
+expect "apt-get can install it" apt-get install -s -q "$deb"
+
+echo "== package contents"
+listing=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+for file in /usr/games/abc "/usr/share/applications/$app_id.desktop" \
+  "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/man/man6/abc.6.gz \
+  /usr/share/doc/abc/copyright /usr/share/doc/abc/changelog.gz \
+  /usr/share/icons/hicolor/48x48/apps/abc.png /usr/share/pixmaps/abc.xpm; do
+  expect "package holds $file" grep -qx ".$file" <<<"$listing"
+done
+expect "nothing in /usr/bin" test -z "$(grep '^\./usr/bin/' <<<"$listing")"
+root=$scratch/root
+if ! out=$(dpkg -x "$deb" "$root" 2>&1); then
+  fail "dpkg -x" "$out"
+  finish
+fi
+expect "menu entry starts /usr/games/abc" \
+  grep -qx 'Exec=/usr/games/abc' "$root/usr/share/applications/$app_id.desktop"
+expect "copyright file is machine-readable" \
+  grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/abc/copyright"
+for license in Expat OFL-1.1; do
+  expect "copyright file holds the $license licence" \
+    grep -qx "License: $license" "$root/usr/share/doc/abc/copyright"
+done
+# The packaged program loads its libraries and answers; without a display
+# it explains itself and exits with 1.
+expect "unpacked abc --version prints abc $version" \
+  test "$(env -u DISPLAY "$root/usr/games/abc" --version)" = "abc $version"
+stderr=$(env -u DISPLAY "$root/usr/games/abc" 2>&1 >/dev/null)
+status=$?
+expect "unpacked abc exits with 1 without a display (got $status)" test "$status" -eq 1
+expect "unpacked abc says it has no display" grep -qi "display" <<<"$stderr"
+
+finish
