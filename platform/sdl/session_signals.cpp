@@ -62,6 +62,13 @@ void InstallSessionSignalHandlers() {
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSessionSignals.size(); ++i) {
     sigaction(kSessionSignals[i], &action, &g_old_actions[i]);
+    // A hang-up or an interrupt that the starting process chose to ignore
+    // stays ignored, as every Unix program does it: "nohup abc" must outlive
+    // its terminal. (A shell also starts its background jobs with SIGINT
+    // ignored.) A request to terminate is always heard.
+    if (kSessionSignals[i] != SIGTERM && g_old_actions[i].sa_handler == SIG_IGN) {
+      sigaction(kSessionSignals[i], &g_old_actions[i], nullptr);
+    }
   }
   struct sigaction watchdog {};
   watchdog.sa_handler = OnSessionWatchdog;

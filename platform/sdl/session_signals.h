@@ -1,7 +1,8 @@
 // The end of the session as signals announce it: SIGTERM (log-out, a service
 // manager, kill), SIGHUP (the terminal or the session went away) and SIGINT
 // (Ctrl+C). Each ends the program through its normal exit processing, with
-// exit code 0.
+// exit code 0. A SIGHUP or SIGINT that was ignored when the program started
+// (nohup, a shell's background job) stays ignored.
 #pragma once
 
 namespace abc::sdl {

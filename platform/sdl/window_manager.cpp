@@ -33,8 +33,8 @@ extern "C" int OnXError(Display* /*display*/, XErrorEvent* /*error*/) {
 constexpr std::uint32_t kMapRetryMs = 500;
 // How long after the program lost the focus, or asked for it, it looks
 // whether anyone has it (see KeepFocus): long enough for a manager to finish
-// handing the focus on, short enough that no key typed meanwhile is lost.
-constexpr std::uint32_t kFocusCheckDelayMs = 250;
+// handing the focus on, short enough that a key typed right after is not lost.
+constexpr std::uint32_t kFocusCheckDelayMs = 100;
 // How long after a window is shown the program still corrects a move the
 // manager makes (see CorrectPlace). Managers place a window while showing it,
 // within a few of their main-loop turns; a later move is the user's own.
@@ -623,20 +623,47 @@ void WindowManagerLink::KeepTopmostAbove() {
   XFlush(display_);
 }
 
-// When the manager that gave out the focus goes away (stopped, or replaced
-// by another), the focus falls to no window at all; a manager whose focus
-// follows the pointer leaves it to the pointer's window (PointerRoot) when
-// the pointer crosses a window that takes no focus, such as the backdrop.
-// Either way the keys would reach nobody. The window that should have the
-// focus takes it back, if the server shows it. A focus held by any window,
-// another program's included, is left alone.
+// The keys must not end up with nobody while the program runs. They do when
+// the manager that gave out the focus goes away (stopped, or replaced by
+// another): the focus falls to no window. They do too when the pointer
+// crosses the backdrop under a manager whose focus follows the pointer:
+// twm leaves the focus to the pointer's window (PointerRoot), awesome makes
+// the backdrop its active window but, as the backdrop takes no keys, gives
+// the keyboard to none of the program's windows. In those cases the window
+// that should have the focus takes it back: through the manager first, where
+// there is an EWMH one, and by itself if that did not help. A focus held by
+// another program's window is left alone.
 void WindowManagerLink::KeepFocus() {
+  const Record* owner = Find(focus_owner_);
+  if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
   ::Window focus = None;
   int revert_to = 0;
   XGetInputFocus(display_, &focus, &revert_to);
-  if (focus != None && focus != PointerRoot) return;
-  const Record* record = Find(focus_owner_);
-  if (record == nullptr || !record->mapped || record->focus == WindowFocus::kNever) return;
+  auto keyless = [this](::Window window) {
+    const Record* record = Find(window);
+    return window == None || window == PointerRoot || window == root_ ||
+           (record != nullptr && record->focus == WindowFocus::kNever);
+  };
+  if (const Record* holder = Find(focus); holder != nullptr && !keyless(focus)) {
+    focus_retake_asked_ = false;
+    return;
+  }
+  const Manager manager = CurrentManager();
+  if (!keyless(focus)) {
+    // Another window has the X focus: the manager's own focus window
+    // (awesome keeps one) or another program's. The manager's active window
+    // tells them apart.
+    if (manager != Manager::kEwmh) return;
+    const auto active = ReadList<::Window>(display_, root_, atoms_.net_active_window, XA_WINDOW);
+    if (!active.empty() && !keyless(active.front())) return;
+  }
+  if (manager == Manager::kEwmh && !focus_retake_asked_) {
+    focus_retake_asked_ = true;
+    RequestActivation(focus_owner_, FetchServerTime(focus_owner_));
+    CheckFocusIn(kFocusCheckDelayMs);
+    return;
+  }
+  focus_retake_asked_ = false;
   FocusDirectly(focus_owner_, FetchServerTime(focus_owner_));
   XFlush(display_);
 }

@@ -117,6 +117,8 @@ class WindowManagerLink {
   ::Window focus_owner_ = None;
   // When the focus is to be looked at next (see KeepFocus), if at all.
   bool focus_check_pending_ = false;
+  // Whether the last attempt to take the focus back went through the manager.
+  bool focus_retake_asked_ = false;
   std::uint32_t focus_check_ms_ = 0;
   const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
 

@@ -122,7 +122,7 @@ start_abc() {
   stop_abc
   LOG=$(desktop_tmp)/abc-$RANDOM.log
   LAUNCH_MS=$(now_ms)
-  env "$@" "$ABC" >"$LOG" 2>&1 &
+  "${WITH_DEFAULT_SIGNALS[@]}" env "$@" "$ABC" >"$LOG" 2>&1 &
   ABC_PID=$!
   desktop_track "$ABC_PID"
 }

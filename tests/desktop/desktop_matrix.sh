@@ -55,10 +55,11 @@ HELP_HIDES_LATEST_MS=9000
 # How long the help window's place, stacking and keys are waited for, well
 # inside its life.
 HELP_SETTLE_SECONDS=3
-# A point on the backdrop, outside the main window, and one in the main
-# window.
-BACKDROP_POINT=(5 5)
+# A point in the main window. The point on the backdrop is worked out on each
+# desktop (backdrop_point): a corner of the screen may be a panel's.
 MAIN_POINT=(512 384)
+# How far inside the work area's lower left corner the backdrop is pointed at.
+BACKDROP_POINT_INSET=5
 # The start-up race: starts of the program together with the manager, and
 # how long each may take to show its main window.
 RACE_STARTS=20
@@ -95,7 +96,8 @@ have_all() {
 #             XAUTHORITY) for the program: start_x11 runs MANAGER on Xvfb;
 #             empty for a run that starts its own
 #   MANAGER   for start_x11: the window manager's command, empty for none
-#   USER_CONFIG  a file to copy into the manager's home folder, and where
+#   USER_CONFIG  a file to copy into the manager's home folder, where, and
+#             optionally a sed expression to apply to the copy
 #   READY     what shows that the manager has settled: ewmh (it announces
 #             itself with _NET_SUPPORTING_WM_CHECK), frames (it has made
 #             windows of its own on the root) or nothing
@@ -110,18 +112,29 @@ have_all() {
 #             by), or none where the seat has no pointer
 #   STACKING  x (the X server's stacking) or sway (sway's tree: Xwayland's
 #             stacking does not follow sway's)
+#   BORDERS   yes where the manager draws a border of its own around every
+#             window, whatever the window asks (awesome's packaged theme):
+#             there, undecorated means no title bar, the frame of the window's
+#             own size
 #   MODE      checks, or notes where the results are written down only
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes KEYS_ON=program
-  CLICKS=xtest STACKING=x MODE=checks RUN=session
+  CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
     xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
     metacity) MANAGER=(metacity --sm-disable --no-composite) ;;
     kwin_x11) MANAGER=(kwin_x11) ;;
     fluxbox) MANAGER=(fluxbox) ;;
-    awesome) MANAGER=(awesome) ;;
+    # The packaged rc.lua gives every normal window and dialog a title bar,
+    # whatever the window asks; awesome's documented way to honour a window
+    # that asks for none (requests_no_titlebar) is this one-line change.
+    awesome)
+      MANAGER=(awesome) BORDERS=yes
+      USER_CONFIG=(/etc/xdg/awesome/rc.lua .config/awesome/rc.lua
+        's/properties = { titlebars_enabled = true }/properties = { titlebars_enabled = function(c) return not c.requests_no_titlebar end }/')
+      ;;
     # The packaged configuration, as the user's own: without one, i3 starts
     # its first-run wizard, which holds the keyboard.
     i3) MANAGER=(i3) USER_CONFIG=(/etc/i3/config .config/i3/config) ;;
@@ -157,7 +170,7 @@ manager_home() {
   chmod 700 "$home/runtime"
   if ((${#USER_CONFIG[@]} > 0)); then
     mkdir -p "$(dirname "$home/${USER_CONFIG[1]}")"
-    cp "${USER_CONFIG[0]}" "$home/${USER_CONFIG[1]}"
+    sed -e "${USER_CONFIG[2]:-}" "${USER_CONFIG[0]}" >"$home/${USER_CONFIG[1]}"
   fi
   printf '%s' "$home"
 }
@@ -456,7 +469,7 @@ lies_below() {
 # desktop session's programs do not: the program gets the defaults.
 start_abc() {
   ERR=$(desktop_tmp)/abc-$RANDOM.err
-  env --default-signal=INT,QUIT "$ABC" >/dev/null 2>"$ERR" &
+  "${WITH_DEFAULT_SIGNALS[@]}" "$ABC" >/dev/null 2>"$ERR" &
   ABC_PID=$!
   desktop_track "$ABC_PID"
 }
@@ -546,11 +559,48 @@ undecorated() {
   top=$(toplevel_of "$1") || return 1
   want=$(window_geometry "$1")
   got=$(window_geometry "$top")
-  [[ $got == "$want" ]] || NOTE="held in a frame at $got"
+  if [[ $BORDERS == yes ]]; then want=${want#* * } got=${got#* * }; fi
+  [[ $got == "$want" ]] || NOTE="held in a frame at $(window_geometry "$top")"
   [[ $got == "$want" ]]
 }
 
 placed_undecorated() { geometry_is "$1" "$2" && undecorated "$1"; }
+
+# The area the manager leaves to windows, "X Y WIDTH HEIGHT": the screen but
+# its panels, as the manager states them (_NET_WORKAREA) and as they stand
+# (viewable windows of the dock type along an edge: awesome's bar is one and
+# is left out of its work area).
+work_area() {
+  local area x y w h id left top right bottom
+  area=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^[^=]*= //p' |
+    awk -F', *' 'NF >= 4 { print $1, $2, $3, $4 }')
+  read -r x y w h <<<"${area:-0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT}"
+  left=$x top=$y right=$((x + w)) bottom=$((y + h))
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+    window_prop "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK || continue
+    is_viewable "$id" || continue
+    read -r x y w h <<<"$(window_geometry "$id")"
+    if ((w >= DESKTOP_SCREEN_WIDTH && y <= 0 && y + h > top)); then top=$((y + h)); fi
+    if ((w >= DESKTOP_SCREEN_WIDTH && y + h >= DESKTOP_SCREEN_HEIGHT && y < bottom)); then bottom=$y; fi
+    if ((h >= DESKTOP_SCREEN_HEIGHT && x <= 0 && x + w > left)); then left=$((x + w)); fi
+    if ((h >= DESKTOP_SCREEN_HEIGHT && x + w >= DESKTOP_SCREEN_WIDTH && x < right)); then right=$x; fi
+  done
+  printf '%s %s %s %s' "$left" "$top" $((right - left)) $((bottom - top))
+}
+
+# The window and its frame, if any, cover the work area: a manager may keep
+# its panels above the backdrop and give it a border, but a tile, which
+# shares the work area with others or leaves room for gaps, fails.
+covers_work_area() {
+  local top x y w h ax ay aw ah
+  NOTE=""
+  top=$(toplevel_of "$1") || return 1
+  read -r x y w h <<<"$(window_geometry "$top")"
+  read -r ax ay aw ah <<<"$(work_area)"
+  if ((x <= ax && y <= ay && x + w >= ax + aw && y + h >= ay + ah)); then return 0; fi
+  NOTE="at $x $y $w $h with its frame; work area $ax $ay $aw $ah"
+  return 1
+}
 
 # The window holds the keys: the X server's focus, and where the manager
 # keeps one, its active window.
@@ -617,8 +667,8 @@ session() {
   check "main window ${MAIN_WIDTH} x $MAIN_HEIGHT at ($MAIN_LEFT, $MAIN_TOP)" \
     wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
   check "main window has no frame and no title bar" wait_until "$EVENT_SECONDS" undecorated "$MAIN"
-  check "backdrop covers the screen, undecorated (not a tile)" wait_until "$EVENT_SECONDS" \
-    placed_undecorated "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT"
+  check "backdrop covers the screen but the desktop's panels (not a tile)" \
+    wait_until "$EVENT_SECONDS" covers_work_area "$BACKDROP"
   check "backdrop lies below the main window" wait_until "$EVENT_SECONDS" lies_below "$BACKDROP" "$MAIN"
   if [[ $ACTIVE == yes ]]; then
     check "main window is active" wait_until "$EVENT_SECONDS" is_active_here "$MAIN"
@@ -627,6 +677,9 @@ session() {
 
   if [[ $CLICKS != none ]]; then
     # Where the focus follows the pointer, the backdrop must not take it.
+    # The point lies on the backdrop below the main window, off the panels.
+    read -r area_x area_y area_w area_h <<<"$(work_area)"
+    BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
     point_at "${BACKDROP_POINT[@]}"
     check "the pointer over the backdrop leaves the keys with the main window" \
       keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"

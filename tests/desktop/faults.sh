@@ -38,7 +38,7 @@ CHECK_SHOWS_LOG=yes
 # Starts the program; sets PROGRAM_PID and LOG (its stdout and stderr).
 start_program() {
   LOG=$(desktop_tmp)/abc-$RANDOM.log
-  "$PROGRAM" >"$LOG" 2>&1 &
+  "${WITH_DEFAULT_SIGNALS[@]}" "$PROGRAM" >"$LOG" 2>&1 &
   PROGRAM_PID=$!
   desktop_track "$PROGRAM_PID"
   MAIN=$(find_window "$START_SECONDS" --name "$MAIN_TITLE") || return 1
