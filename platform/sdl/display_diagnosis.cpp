@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <charconv>
 #include <cstddef>
 #include <cstdlib>
@@ -34,7 +35,9 @@ int LocalDisplayNumber(std::string_view name) {
 bool LocalServerListens(int number) {
   const std::string path = std::string(kLocalSocketFolder) + std::to_string(number);
   for (const bool abstract : {true, false}) {
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    // Never blocking: a server whose queue of connections is full still
+    // listens (EAGAIN), and the program must not wait for it.
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return false;
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
@@ -47,7 +50,8 @@ bool LocalServerListens(int number) {
     std::memcpy(address.sun_path + offset, path.data(), path.size());
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-    const bool listens = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0;
+    const bool listens = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
+                         errno == EAGAIN;
     close(fd);
     if (listens) return true;
   }
