@@ -50,8 +50,8 @@ bool LocalServerListens(int number) {
     std::memcpy(address.sun_path + offset, path.data(), path.size());
     const auto length =
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
-    const bool listens = connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 ||
-                         errno == EAGAIN;
+    const bool listens =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), length) == 0 || errno == EAGAIN;
     close(fd);
     if (listens) return true;
   }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <string_view>
 #include <vector>
 
 namespace abc::sdl {
@@ -157,6 +158,8 @@ WindowManagerLink::WindowManagerLink(Display* display)
                          "_NET_WM_STATE_MAXIMIZED_VERT",
                          "_NET_WM_STATE_MAXIMIZED_HORZ",
                          "_NET_CLIENT_LIST_STACKING",
+                         "_NET_WM_NAME",
+                         "UTF8_STRING",
                          "_MOTIF_WM_HINTS",
                          "_ABC_TIMESTAMP_PROBE"};
   constexpr int kCount = sizeof(names) / sizeof(names[0]);
@@ -179,6 +182,24 @@ void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Win
   Record& record = windows_[xwindow];
   record.focus = spec.focus;
   record.stacking = spec.stacking;
+
+  // Under a manager that centres floating windows and raises a clicked one
+  // above the others, a managed main window would be covered by the backdrop
+  // at the first click on it, and the help window could not be placed over
+  // the main window's corner. The windows that stay on top are then shown
+  // without the manager: they lie above every managed window, where the
+  // program puts them. The backdrop stays managed, and takes the focus from
+  // the manager, so that the program may hand it on to its own windows
+  // (such a manager lets a program move the focus only between windows of
+  // the one it focused).
+  const bool centring_manager = ManagerCentresAndRaisesFloating();
+  record.unmanaged = centring_manager && spec.stacking == WindowStacking::kTopmost;
+  if (record.unmanaged) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display_, xwindow, CWOverrideRedirect, &attributes);
+  }
+  const bool takes_input = spec.focus == WindowFocus::kAccepts || centring_manager;
 
   // A window with an owner is a dialog of it: stacking managers keep it in
   // front of its owner, and tiling managers float it rather than making it a
@@ -222,7 +243,7 @@ void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Win
   XWMHints fresh{};
   XWMHints* target = hints != nullptr ? hints : &fresh;
   target->flags |= InputHint;
-  target->input = spec.focus == WindowFocus::kAccepts ? True : False;
+  target->input = takes_input ? True : False;
   XSetWMHints(display_, xwindow, target);
   if (hints != nullptr) XFree(hints);
 
@@ -235,7 +256,7 @@ void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Win
     }
     XFree(protocols);
   }
-  if (spec.focus == WindowFocus::kAccepts) kept.push_back(atoms_.wm_take_focus);
+  if (takes_input) kept.push_back(atoms_.wm_take_focus);
   XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
 
   Place(xwindow, spec);
@@ -346,6 +367,27 @@ WindowManagerLink::Manager WindowManagerLink::CurrentManager() {
   return Manager::kNone;
 }
 
+bool WindowManagerLink::ManagerCentresAndRaisesFloating() {
+  if (CurrentManager() != Manager::kEwmh) return false;
+  const auto check = ReadList<::Window>(display_, root_, atoms_.net_supporting_wm_check, XA_WINDOW);
+  if (check.empty()) return false;
+  constexpr std::string_view kWlrootsManager = "wlroots wm";
+  constexpr long kLongestName = 64;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long after = 0;
+  unsigned char* data = nullptr;
+  bool wlroots = false;
+  if (XGetWindowProperty(display_, check.front(), atoms_.net_wm_name, 0, kLongestName, False,
+                         atoms_.utf8_string, &type, &format, &count, &after, &data) == Success &&
+      type == atoms_.utf8_string && format == 8) {
+    wlroots = std::string_view(reinterpret_cast<const char*>(data), count) == kWlrootsManager;
+  }
+  if (data != nullptr) XFree(data);
+  return wlroots;
+}
+
 bool WindowManagerLink::Viewable(::Window xwindow) {
   XWindowAttributes attributes{};
   return XGetWindowAttributes(display_, xwindow, &attributes) != 0 &&
@@ -353,7 +395,8 @@ bool WindowManagerLink::Viewable(::Window xwindow) {
 }
 
 void WindowManagerLink::RequestActivation(::Window xwindow, Time time) {
-  if (CurrentManager() == Manager::kEwmh) {
+  const Record* record = Find(xwindow);
+  if (record != nullptr && !record->unmanaged && CurrentManager() == Manager::kEwmh) {
     // EWMH: the manager decides, brings the window to the front and gives
     // it the focus. The request names the window of the program that is
     // active now, if any, so that the manager sees it as a change within
@@ -371,8 +414,9 @@ void WindowManagerLink::RequestActivation(::Window xwindow, Time time) {
     message.xclient.data.l[2] = Find(active) != nullptr ? static_cast<long>(active) : 0;
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
   } else {
-    // No manager, or one that knows no activation requests: the program
-    // raises the window and sets the focus itself, as the ICCCM allows.
+    // No manager, one that knows no activation requests, or a window the
+    // manager does not manage: the program raises the window and sets the
+    // focus itself, as the ICCCM allows.
     XRaiseWindow(display_, xwindow);
     FocusDirectly(xwindow, FetchServerTime(xwindow));
   }
@@ -562,7 +606,7 @@ std::int32_t WindowManagerLink::Tick() {
 // room for the desktop's panels; one it could not maximise (tiling managers
 // know no maximised state) is put where its size hints say.
 void WindowManagerLink::CorrectPlace(::Window xwindow, Record& record) {
-  if (record.place_corrected || !record.mapped ||
+  if (record.unmanaged || record.place_corrected || !record.mapped ||
       static_cast<std::int32_t>(record.place_watch_until_ms - NowMs()) <= 0) {
     return;
   }
@@ -657,7 +701,7 @@ void WindowManagerLink::KeepFocus() {
     const auto active = ReadList<::Window>(display_, root_, atoms_.net_active_window, XA_WINDOW);
     if (!active.empty() && !keyless(active.front())) return;
   }
-  if (manager == Manager::kEwmh && !focus_retake_asked_) {
+  if (manager == Manager::kEwmh && !owner->unmanaged && !focus_retake_asked_) {
     focus_retake_asked_ = true;
     RequestActivation(focus_owner_, FetchServerTime(focus_owner_));
     CheckFocusIn(kFocusCheckDelayMs);

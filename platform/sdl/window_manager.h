@@ -79,12 +79,20 @@ class WindowManagerLink {
     std::uint32_t map_request_ms = 0;
     bool activate_when_shown = false;
     bool mapped = false;
+    // Shown without the manager (override-redirect): the program places,
+    // stacks and focuses the window itself (see Describe).
+    bool unmanaged = false;
   };
 
   enum class Manager : std::uint8_t { kNone, kPlain, kEwmh };
 
   Record* Find(::Window xwindow);
   Manager CurrentManager();
+  // True under a manager that centres every floating window whatever its
+  // position hints say, and raises a clicked one above all others, with no
+  // layer for windows that stay on top: wlroots' X window manager, which
+  // sway and other wlroots compositors run their X clients under.
+  bool ManagerCentresAndRaisesFloating();
   bool Viewable(::Window xwindow);
   // A timestamp from the server itself: the time of a property change the
   // program makes and waits for, with a deadline. Returns the last time seen
@@ -128,7 +136,7 @@ class WindowManagerLink {
     Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
     Atom net_wm_state, net_wm_state_above, net_wm_state_skip_taskbar, net_wm_state_skip_pager;
     Atom net_wm_state_maximized_vert, net_wm_state_maximized_horz;
-    Atom net_client_list_stacking, motif_wm_hints, timestamp_probe;
+    Atom net_client_list_stacking, net_wm_name, utf8_string, motif_wm_hints, timestamp_probe;
   } atoms_{};
 };
 

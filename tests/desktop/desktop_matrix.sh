@@ -143,7 +143,13 @@ desktop_entry() {
     # the pointer; what holds there is written down.
     twm) MANAGER=(twm) READY=frames ACTIVE=no MODE=notes ;;
     mutter) START=start_mutter NEEDS=(mutter Xwayland) ;;
-    sway) START=start_sway NEEDS=(sway Xwayland setpriv xhost swaymsg jq) CLICKS=sway STACKING=sway ;;
+    # sway centres every floating X window and raises a clicked one, so the
+    # program shows its topmost windows without the manager there; sway's
+    # active window then stays on the backdrop, which hands the X focus on.
+    sway)
+      START=start_sway NEEDS=(sway Xwayland setpriv xhost swaymsg jq) CLICKS=sway STACKING=sway
+      ACTIVE=no
+      ;;
     kwin_wayland) START=start_kwin_wayland NEEDS=(kwin_wayland Xwayland) ;;
     # weston hands an X window the focus through its seat's keyboard;
     # what holds is written down with and without one. Headless, the seat
@@ -443,6 +449,15 @@ sway_stacking_order() {
     select(.type? == "workspace") |
     (.nodes | .. | objects | select(.window? != null) | .window),
     (.floating_nodes | .. | objects | select(.window? != null) | .window)'
+  # Windows sway does not manage (override-redirect) are drawn above all it
+  # manages, in the order they were shown; the program maps each raised, so
+  # the X server's order is the same (xwininfo lists the root's children top
+  # first).
+  local id
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | tac); do
+    xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
+    is_viewable "$id" && printf '%d\n' "$id"
+  done
 }
 
 # lies_below A B: window A lies below window B, as the desktop stacks them.
