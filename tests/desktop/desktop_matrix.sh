@@ -28,7 +28,7 @@ source "$HERE/lib.sh"
 
 BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
-ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 fluxbox awesome i3 none mutter sway kwin_wayland
+ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 none mutter sway kwin_wayland
   twm weston weston-nested openbox-race openbox-signals)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
@@ -126,6 +126,7 @@ desktop_entry() {
     xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
     metacity) MANAGER=(metacity --sm-disable --no-composite) ;;
     kwin_x11) MANAGER=(kwin_x11) ;;
+    icewm) MANAGER=(icewm) ;;
     fluxbox) MANAGER=(fluxbox) ;;
     # The packaged rc.lua gives every normal window and dialog a title bar,
     # whatever the window asks; awesome's documented way to honour a window
