@@ -29,7 +29,8 @@ declare -A frame_px=([16]=1 [22]=1 [24]=1 [32]=1 [48]=2 [64]=2 [128]=4 [256]=8)
 no_such_display=:987
 
 # The files an installation holds, relative to its prefix.
-installed_files=(bin/abc "share/applications/$app_id.desktop" "share/metainfo/$app_id.metainfo.xml"
+installed_files=(bin/abc lib/abc/abc-program.so "share/applications/$app_id.desktop"
+  "share/metainfo/$app_id.metainfo.xml"
   share/pixmaps/abc.xpm share/doc/abc/LICENSE share/doc/abc/LICENSE-fonts.txt)
 for size in "${icon_sizes[@]}"; do
   installed_files+=("share/icons/hicolor/${size}x${size}/apps/abc.png")

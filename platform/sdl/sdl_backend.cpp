@@ -58,7 +58,7 @@ class SdlBackend final : public Backend {
   SdlBackend& operator=(const SdlBackend&) = delete;
   ~SdlBackend() override;
 
-  bool Open(std::string& error);
+  bool Open(std::string& error, const volatile sig_atomic_t* early_signal);
 
   std::uint32_t NowMs() override { return static_cast<std::uint32_t>(MsSinceOrigin()); }
   bool WaitEvent(Event& event, std::int32_t timeout_ms) override;
@@ -117,10 +117,10 @@ SdlBackend::~SdlBackend() {
   sdl::RestoreSessionSignalHandlers();
 }
 
-bool SdlBackend::Open(std::string& error) {
+bool SdlBackend::Open(std::string& error, const volatile sig_atomic_t* early_signal) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
-  sdl::InstallSessionSignalHandlers();
+  sdl::InstallSessionSignalHandlers(early_signal);
 
   const char* display_name = std::getenv("DISPLAY");
   if (display_name == nullptr || *display_name == '\0') {
@@ -572,9 +572,10 @@ void SdlBackend::ShowErrorBox(std::string_view caption, std::string_view message
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateSdlBackend(std::string& error) {
+std::unique_ptr<Backend> CreateSdlBackend(std::string& error,
+                                          const volatile sig_atomic_t* early_signal) {
   auto backend = std::make_unique<SdlBackend>();
-  if (!backend->Open(error)) return nullptr;
+  if (!backend->Open(error, early_signal)) return nullptr;
   return backend;
 }
 

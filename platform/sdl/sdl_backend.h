@@ -6,6 +6,7 @@
 // the desktop's pixel format, and why a display cannot be opened.
 #pragma once
 
+#include <csignal>
 #include <memory>
 #include <string>
 
@@ -25,6 +26,8 @@ inline constexpr int kDisplayLostExitCode = 3;
 // Only one backend may exist at a time: it owns the process's handlers for
 // SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event), which it
 // installs before anything else, and the Xlib error handlers.
-std::unique_ptr<Backend> CreateSdlBackend(std::string& error);
+// `early_signal`: see InstallSessionSignalHandlers (session_signals.h).
+std::unique_ptr<Backend> CreateSdlBackend(std::string& error,
+                                          const volatile sig_atomic_t* early_signal = nullptr);
 
 }  // namespace abc

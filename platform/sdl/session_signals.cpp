@@ -48,7 +48,7 @@ extern "C" void OnSessionWatchdog(int /*signal_number*/) {
 
 }  // namespace
 
-void InstallSessionSignalHandlers() {
+void InstallSessionSignalHandlers(const volatile sig_atomic_t* earlier) {
   if (g_installed) return;
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
@@ -76,6 +76,9 @@ void InstallSessionSignalHandlers() {
   watchdog.sa_flags = SA_RESTART;
   sigaction(SIGALRM, &watchdog, &g_old_alarm_action);
   g_installed = true;
+  // Read only now that these handlers hear every new signal: nothing that
+  // came in between is missed.
+  if (earlier != nullptr && *earlier != 0) OnSessionSignal(SIGTERM);
 }
 
 void RestoreSessionSignalHandlers() {

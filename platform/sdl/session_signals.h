@@ -5,13 +5,17 @@
 // (nohup, a shell's background job) stays ignored.
 #pragma once
 
+#include <csignal>
+
 namespace abc::sdl {
 
 // Installs the handlers. Called as early as possible, before the display is
 // opened, so that a signal during start-up is not taken by the default action
 // (which would end the process without exit processing and with a signal
-// status instead of 0). Idempotent.
-void InstallSessionSignalHandlers();
+// status instead of 0). `earlier`, when given, is the note of whoever handled
+// the signals before (the executable, while it loaded the program): a signal
+// noted there counts as one that came now. Idempotent.
+void InstallSessionSignalHandlers(const volatile sig_atomic_t* earlier = nullptr);
 // Puts back the handlers that were there before.
 void RestoreSessionSignalHandlers();
 

@@ -1,9 +1,11 @@
-// abc: a small animated typographic piece.
+// abc: a small animated typographic piece. This is the program's entry,
+// called by the executable (launcher.c) once it has loaded this module.
 //
 // Without arguments: a black backdrop, the 800 x 600 animation in front of
 // it, the arrows, F1 for help and Escape to leave; the piece reads and writes
 // no files and keeps no settings. --help and --version answer without
 // opening the display, and so does a wrong command line (exit code 2).
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <string_view>
@@ -13,7 +15,10 @@
 #include "shell/command_line.h"
 #include "shell/program.h"
 
-int main(int argc, char** argv) {
+// `early_signal` is set when a session signal arrived before this module was
+// loaded; the program then ends at once, the normal way.
+extern "C" __attribute__((visibility("default"))) int abc_program_main(
+    int argc, char** argv, const volatile sig_atomic_t* early_signal) {
   constexpr int kExitStartupError = 1;
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
@@ -23,7 +28,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  auto backend = abc::CreateSdlBackend(error);
+  auto backend = abc::CreateSdlBackend(error, early_signal);
   if (backend == nullptr) {
     // Without a display there is nowhere to show an error box.
     std::fprintf(stderr, "abc: %s\n", error.c_str());
