@@ -36,6 +36,9 @@ constexpr std::uint32_t kMapRetryMs = 500;
 // whether anyone has it (see KeepFocus): long enough for a manager to finish
 // handing the focus on, short enough that a key typed right after is not lost.
 constexpr std::uint32_t kFocusCheckDelayMs = 100;
+// How many times, that far apart, the focus is looked at again while the
+// window that should have it is mapped but not viewable (see KeepFocus).
+constexpr int kFocusChecksWhileUnviewable = 30;
 // How long after a window is shown the program still corrects a move the
 // manager makes (see CorrectPlace). Managers place a window while showing it,
 // within a few of their main-loop turns; a later move is the user's own.
@@ -315,6 +318,7 @@ void WindowManagerLink::Map(::Window xwindow, Activation activation) {
     }
     record->activate_when_shown = true;
     focus_owner_ = xwindow;
+    focus_checks_left_ = kFocusChecksWhileUnviewable;
   }
   // The program never waits for the window to appear: the manager may be
   // starting, busy, or drop the request. The MapNotify that Observe sees
@@ -339,6 +343,7 @@ void WindowManagerLink::Activate(::Window xwindow) {
   Record* record = Find(xwindow);
   if (record == nullptr || record->focus == WindowFocus::kNever) return;
   focus_owner_ = xwindow;
+  focus_checks_left_ = kFocusChecksWhileUnviewable;
   if (!record->mapped) {
     // Not shown yet: asked for once it is.
     record->activate_when_shown = true;
@@ -513,26 +518,25 @@ void WindowManagerLink::Observe(const XEvent& event) {
       if (Record* record = Find(event.xunmap.window)) record->mapped = false;
       break;
     case Expose:
-      // A window shown without a manager that activates it (see
-      // FocusDirectly) takes the focus once it is viewable.
-      if (event.xexpose.count == 0 && event.xexpose.window == focus_owner_) {
-        ::Window focus = None;
-        int revert_to = 0;
-        XGetInputFocus(display_, &focus, &revert_to);
-        if ((focus == None || focus == PointerRoot) && CurrentManager() != Manager::kEwmh) {
-          FocusDirectly(focus_owner_, FetchServerTime(focus_owner_));
-        }
-      }
+      // An exposed window is mapped. This also tells of a map that SDL
+      // takes out of the queue unseen: when a manager reparents a window
+      // (a new manager taking over), SDL removes the MapNotify that follows
+      // the UnmapNotify. And the window that should have the focus may have
+      // become viewable only now (see KeepFocus).
+      if (Record* record = Find(event.xexpose.window)) record->mapped = true;
+      if (event.xexpose.count == 0 && event.xexpose.window == focus_owner_) CheckFocusIn(0);
       break;
     case FocusIn:
       if (Find(event.xfocus.window) != nullptr && event.xfocus.mode == NotifyNormal &&
           event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
         focus_owner_ = event.xfocus.window;
         focus_check_pending_ = false;
+        focus_checks_left_ = kFocusChecksWhileUnviewable;
       }
       break;
     case FocusOut:
       if (Find(event.xfocus.window) != nullptr && event.xfocus.detail != NotifyInferior) {
+        focus_checks_left_ = kFocusChecksWhileUnviewable;
         CheckFocusIn(kFocusCheckDelayMs);
       }
       break;
@@ -705,6 +709,16 @@ void WindowManagerLink::KeepFocus() {
     focus_retake_asked_ = true;
     RequestActivation(focus_owner_, FetchServerTime(focus_owner_));
     CheckFocusIn(kFocusCheckDelayMs);
+    return;
+  }
+  if (!Viewable(focus_owner_)) {
+    // Between two managers, or between a manager's map and its frame's, the
+    // window is mapped but not yet viewable: looked at again shortly, for a
+    // while.
+    if (focus_checks_left_ > 0) {
+      --focus_checks_left_;
+      CheckFocusIn(kFocusCheckDelayMs);
+    }
     return;
   }
   focus_retake_asked_ = false;

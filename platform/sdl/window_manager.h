@@ -127,6 +127,7 @@ class WindowManagerLink {
   bool focus_check_pending_ = false;
   // Whether the last attempt to take the focus back went through the manager.
   bool focus_retake_asked_ = false;
+  int focus_checks_left_ = 0;
   std::uint32_t focus_check_ms_ = 0;
   const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
 

@@ -46,7 +46,7 @@ EXIT_CODE=""
 # Starts the smoke program with the given arguments; sets SMOKE_PID and LOG.
 start_smoke() {
   LOG=$(desktop_tmp)/smoke-$RANDOM.log
-  "$SMOKE" "$@" >"$LOG" 2>&1 &
+  "${WITH_DEFAULT_SIGNALS[@]}" "$SMOKE" "$@" >"$LOG" 2>&1 &
   SMOKE_PID=$!
   desktop_track "$SMOKE_PID"
   wait_until "$START_SECONDS" log_has "$LOG" '^ready$'
