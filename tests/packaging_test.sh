@@ -132,7 +132,7 @@ expect "launchable is the installed menu entry" \
 expect "newest release is $version" \
   test "$(first_match '<release version="([^"]+)"')" = "$version"
 for element in name summary description content_rating screenshot project_license; do
-  expect "metadata has <$element>" grep -q "<$element[ >/]" "$metainfo"
+  expect "metadata has <$element>" grep -q "<${element}[ >/]" "$metainfo"
 done
 
 echo "== manual page"

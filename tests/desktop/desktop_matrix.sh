@@ -694,7 +694,7 @@ session() {
   if [[ $CLICKS != none ]]; then
     # Where the focus follows the pointer, the backdrop must not take it.
     # The point lies on the backdrop below the main window, off the panels.
-    read -r area_x area_y area_w area_h <<<"$(work_area)"
+    read -r area_x area_y _ area_h <<<"$(work_area)"
     BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
     point_at "${BACKDROP_POINT[@]}"
     check "the pointer over the backdrop leaves the keys with the main window" \

@@ -97,6 +97,7 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[
 # wants); a user's Ctrl+C reaches a program with the default action. (An
 # array, not a function: a function in the background would run in a
 # subshell of its own, and $! would not be the program.)
+# shellcheck disable=SC2034,SC2054 # used by the scripts that source this; env takes a comma list
 WITH_DEFAULT_SIGNALS=(env --default-signal=INT,QUIT)
 
 # find_program NAME: the path of a program built under $BUILD_DIR.
