@@ -91,9 +91,10 @@ bool EventTime(const XEvent& event, Time& time, bool& from_user) {
   }
 }
 
-// Reads a list property of 32-bit items (atoms, windows, cardinals) into
-// `items`; empty when the property is missing or of another type.
-template <typename Item>
+// Reads a list property of 8-bit items (a string) or 32-bit ones (atoms,
+// windows, cardinals) into `Item`s; empty when the property is missing or of
+// another type or item size.
+template <typename Item, int kFormat = kPropertyFormat32>
 std::vector<Item> ReadList(Display* display, ::Window window, Atom property, Atom type) {
   constexpr long kLongestList = 4096;
   Atom actual_type = None;
@@ -104,10 +105,14 @@ std::vector<Item> ReadList(Display* display, ::Window window, Atom property, Ato
   std::vector<Item> items;
   if (XGetWindowProperty(display, window, property, 0, kLongestList, False, type, &actual_type,
                          &format, &count, &after, &data) == Success &&
-      actual_type == type && format == kPropertyFormat32) {
-    // Xlib hands out 32-bit items as longs.
-    const auto* values = reinterpret_cast<const unsigned long*>(data);
-    items.assign(values, values + count);
+      actual_type == type && format == kFormat) {
+    if constexpr (kFormat == kPropertyFormat32) {
+      // Xlib hands out 32-bit items as longs.
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      items.assign(values, values + count);
+    } else {
+      items.assign(data, data + count);
+    }
   }
   if (data != nullptr) XFree(data);
   return items;
@@ -377,20 +382,10 @@ bool WindowManagerLink::ManagerCentresAndRaisesFloating() {
   const auto check = ReadList<::Window>(display_, root_, atoms_.net_supporting_wm_check, XA_WINDOW);
   if (check.empty()) return false;
   constexpr std::string_view kWlrootsManager = "wlroots wm";
-  constexpr long kLongestName = 64;
-  Atom type = None;
-  int format = 0;
-  unsigned long count = 0;
-  unsigned long after = 0;
-  unsigned char* data = nullptr;
-  bool wlroots = false;
-  if (XGetWindowProperty(display_, check.front(), atoms_.net_wm_name, 0, kLongestName, False,
-                         atoms_.utf8_string, &type, &format, &count, &after, &data) == Success &&
-      type == atoms_.utf8_string && format == 8) {
-    wlroots = std::string_view(reinterpret_cast<const char*>(data), count) == kWlrootsManager;
-  }
-  if (data != nullptr) XFree(data);
-  return wlroots;
+  constexpr int kPropertyFormat8 = 8;
+  const auto name = ReadList<char, kPropertyFormat8>(display_, check.front(), atoms_.net_wm_name,
+                                                     atoms_.utf8_string);
+  return std::string_view(name.data(), name.size()) == kWlrootsManager;
 }
 
 bool WindowManagerLink::Viewable(::Window xwindow) {

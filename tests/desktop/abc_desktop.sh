@@ -166,21 +166,6 @@ stop_abc() {
 }
 running() { kill -0 "$ABC_PID" 2>/dev/null; }
 
-# ends_with SECONDS CODE: abc ends in time with CODE.
-ends_with() {
-  local code
-  if ! wait_until "$1" exited "$ABC_PID"; then
-    NOTE="still running after $1 s"
-    return 1
-  fi
-  wait "$ABC_PID"
-  code=$?
-  [[ $code == "$2" ]] && return 0
-  NOTE="exit code $code"
-  printf '     its output:\n' >&2
-  sed 's/^/     | /' "$LOG" | tail -n 40 >&2
-  return 1
-}
 
 # Sets MAIN, and SEEN_MS to the moment it was first seen.
 find_main_window() {

@@ -501,22 +501,6 @@ stop_abc() {
   ABC_PID=""
 }
 
-# ends_with SECONDS CODE: the program ends in time with exit code CODE.
-ends_with() {
-  local code
-  if ! wait_until "$1" exited "$ABC_PID"; then
-    NOTE="still running after $1 s"
-    return 1
-  fi
-  wait "$ABC_PID"
-  code=$?
-  ABC_PID=""
-  [[ $code == "$2" ]] && return 0
-  NOTE="exit code $code"
-  if ((code > 128)); then NOTE+=", ended by signal $(kill -l $((code - 128)))"; fi
-  if [[ -s $ERR ]]; then NOTE+="; stderr: $(head -c 200 "$ERR" | tr '\n' ' ')"; fi
-  return 1
-}
 
 window_found() {
   local found

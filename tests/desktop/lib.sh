@@ -424,5 +424,29 @@ process_ticks() {
   awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
 
+# ends_with SECONDS CODE: the program $ABC_PID ends in time with exit code
+# CODE. A wrong code is noted with the signal that ended it, if one did, and
+# the head of its stderr, $ERR, where there is one; the tail of its whole
+# output, $LOG, is shown where there is one.
+ends_with() {
+  local code
+  if ! wait_until "$1" exited "$ABC_PID"; then
+    NOTE="still running after $1 s"
+    return 1
+  fi
+  wait "$ABC_PID"
+  code=$?
+  ABC_PID=""
+  [[ $code == "$2" ]] && return 0
+  NOTE="exit code $code"
+  if ((code > 128)); then NOTE+=", ended by signal $(kill -l $((code - 128)))"; fi
+  if [[ -n ${ERR:-} && -s ${ERR:-} ]]; then NOTE+="; stderr: $(head -c 200 "$ERR" | tr '\n' ' ')"; fi
+  if [[ -n ${LOG:-} && -s ${LOG:-} ]]; then
+    printf '     its output:\n' >&2
+    sed 's/^/     | /' "$LOG" | tail -n 40 >&2
+  fi
+  return 1
+}
+
 # log_has FILE PATTERN: the log holds a line matching the extended regex.
 log_has() { grep -E -q "$2" "$1"; }
