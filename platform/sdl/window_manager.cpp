@@ -16,10 +16,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // X errors.
 
-std::uint64_t g_x_error_count = 0;
-
 extern "C" int OnXError(Display* /*display*/, XErrorEvent* /*error*/) {
-  ++g_x_error_count;
   return 0;
 }
 
@@ -142,16 +139,11 @@ void InstallXErrorHandler() {
   XSetErrorHandler(OnXError);
 }
 
-std::uint64_t XErrorCount() {
-  return g_x_error_count;
-}
-
 WindowManagerLink::WindowManagerLink(Display* display)
     : display_(display), root_(DefaultRootWindow(display)) {
   // One round trip for every name the program uses.
   const char* names[] = {"WM_PROTOCOLS",
                          "WM_TAKE_FOCUS",
-                         "WM_STATE",
                          "_NET_SUPPORTED",
                          "_NET_SUPPORTING_WM_CHECK",
                          "_NET_ACTIVE_WINDOW",
@@ -500,9 +492,14 @@ void WindowManagerLink::Observe(const XEvent& event) {
       }
       break;
     case PropertyNotify:
-      if (event.xproperty.window == root_ &&
-          event.xproperty.atom == atoms_.net_client_list_stacking) {
+      if (event.xproperty.window != root_) break;
+      if (event.xproperty.atom == atoms_.net_client_list_stacking) {
         KeepTopmostAbove();
+      } else if (event.xproperty.atom == atoms_.net_active_window) {
+        // The manager made another window active: if that is one that takes
+        // no keys (the backdrop, under a manager whose focus follows the
+        // pointer), the keys may have gone to nobody.
+        CheckFocusIn(kFocusCheckDelayMs);
       }
       break;
     case ConfigureNotify:

@@ -23,15 +23,12 @@
 
 namespace abc::sdl {
 
-// Installs an X error handler that records errors and lets the program go
-// on. Xlib's default handler ends the process at the first error; but a
-// request about a window can fail through no fault of the program (the
-// manager unmapped, reparented or destroyed a frame in between), and none of
-// the program's requests is worth ending it for. Only the loss of the
-// connection ends the program, through the I/O error handler.
+// Installs an X error handler that lets the program go on after an error. Xlib's default handler
+// ends the process at the first error; but a request about a window can fail through no fault of
+// the program (the manager unmapped, reparented or destroyed a frame in between), and none of the
+// program's requests is worth ending it for. Only the loss of the connection ends the program,
+// through the I/O error handler.
 void InstallXErrorHandler();
-// How many X errors have been recorded since the start, for diagnostics.
-std::uint64_t XErrorCount();
 
 class WindowManagerLink {
  public:
@@ -132,7 +129,7 @@ class WindowManagerLink {
   const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
 
   struct Atoms {
-    Atom wm_protocols, wm_take_focus, wm_state;
+    Atom wm_protocols, wm_take_focus;
     Atom net_supported, net_supporting_wm_check, net_active_window, net_wm_user_time;
     Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
     Atom net_wm_state, net_wm_state_above, net_wm_state_skip_taskbar, net_wm_state_skip_pager;
