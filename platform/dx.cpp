@@ -21,6 +21,17 @@ constexpr const char* kUnsupportedDesktop =
 // of the drawing control; more covering controls than this are not needed.
 constexpr std::size_t kMaxClipRects = 16;
 
+// What the window system spends on one more rectangle of a present, in
+// bytes of pixels sent (a request, its reply-less round through the server,
+// the server's own bookkeeping of the damage): rows of changed pixels are
+// sent as one rectangle with the rows around them when that sends fewer
+// bytes in vain than this.
+constexpr std::int64_t kRectCostBytes = 4096;
+// The rectangles a present of a frame usually needs.
+constexpr std::size_t kUsualRects = 64;
+// Pixels compared at once when looking for the first and last that differ.
+constexpr std::size_t kCompareBlockBytes = 32;
+
 struct ClipList {
   std::array<Rect, kMaxClipRects> rects;
   std::size_t count = 0;
@@ -61,6 +72,32 @@ ClipList VisibleArea(const TControl& control, const Rect& area, const SurfaceVie
     }
   }
   return clip;
+}
+
+// Copies `count` pixels of `bytes_per_pixel` bytes from `src` over `dst`
+// where they differ, and returns the first and one past the last pixel that
+// differed (an empty span when none did).
+Span CopyDiffering(std::uint8_t* dst, const std::uint8_t* src, int count, int bytes_per_pixel) {
+  const auto size = static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes_per_pixel);
+  std::size_t first = 0;
+  while (first + kCompareBlockBytes <= size &&
+         std::memcmp(dst + first, src + first, kCompareBlockBytes) == 0) {
+    first += kCompareBlockBytes;
+  }
+  while (first < size && dst[first] == src[first]) ++first;
+  if (first == size) return Span{};
+  std::size_t end = size;
+  while (end - first >= kCompareBlockBytes &&
+         std::memcmp(dst + end - kCompareBlockBytes, src + end - kCompareBlockBytes,
+                     kCompareBlockBytes) == 0) {
+    end -= kCompareBlockBytes;
+  }
+  while (dst[end - 1] == src[end - 1]) --end;
+  const auto bpp = static_cast<std::size_t>(bytes_per_pixel);
+  const std::size_t left = first / bpp;
+  const std::size_t right = (end + bpp - 1) / bpp;
+  std::memcpy(dst + left * bpp, src + left * bpp, (right - left) * bpp);
+  return Span{static_cast<int>(left), static_cast<int>(right)};
 }
 
 void FillBlack(const SurfaceView& s, const Rect& rect) {
@@ -139,6 +176,7 @@ std::int32_t TDXTimer::OnIdle() {
 
 TDXDraw::TDXDraw(TForm& form, const ObjectDescription& description)
     : TControl(form, nullptr, &description) {
+  rects_.reserve(kUsualRects);
   auto_size_ = description.Boolean("AutoSize", true);
   wait_vblank_ = description.SetContains("Options", "doWaitVBlank");
   center_ = description.SetContains("Options", "doCenter");
@@ -175,6 +213,7 @@ void TDXDraw::MakeBackSurface() {
     throw EDXDrawError(FormatMessage("%s cannot be made", std::string("Surface")));
   }
   has_back_ = true;
+  window_shows_back_ = false;
 }
 
 void TDXDraw::Initialize() {
@@ -231,6 +270,7 @@ void TDXDraw::Finalize() {
   Notify(DXDrawNotification::kFinalize);
   back_ = abc::Surface();
   has_back_ = false;
+  window_shows_back_ = false;
   in_progress_ = false;
   initialized_ = false;
 }
@@ -244,7 +284,8 @@ bool TDXDraw::Restore() {
   if (!initialized_ || in_progress_) return false;
   Backend& backend = Form().Application().GetBackend();
   const WindowHandle window = Form().Handle();
-  if (PrimaryLost() && !backend.RestoreWindowPixels(window)) return false;
+  const bool pixels_were_lost = PrimaryLost();
+  if (pixels_were_lost && !backend.RestoreWindowPixels(window)) return false;
   in_progress_ = true;
   // Both surfaces are black again; the window only within the visible part
   // of this control, so the hint panel in front of it keeps its pixels.
@@ -254,8 +295,14 @@ bool TDXDraw::Restore() {
     const ClipList visible = VisibleArea(*this, ClientRectInForm(), pixels);
     for (std::size_t i = 0; i < visible.count; ++i) FillBlack(pixels, visible.rects[i]);
   }
+  // The window's pixels are black in memory; what the screen shows of them
+  // is not known until the next present sends them all.
+  window_shows_back_ = false;
   in_progress_ = false;
   Notify(DXDrawNotification::kRestore);
+  // Window pixels given back are new memory: the controls in front of this
+  // one (the hint) are painted into them again and the window is shown.
+  if (pixels_were_lost) Form().Update();
   return true;
 }
 
@@ -268,15 +315,32 @@ bool TDXDraw::IsDrawable() {
   return true;
 }
 
-void TDXDraw::Present() {
-  if (!initialized_ || in_progress_) return;
-  if (PrimaryLost() && (!Restore() || PrimaryLost())) return;
+SurfaceView TDXDraw::PresentablePixels() {
+  if (!initialized_ || in_progress_) return SurfaceView{};
+  if (PrimaryLost() && (!Restore() || PrimaryLost())) return SurfaceView{};
   TForm& form = Form();
-  if (!form.HandleAllocated() || !form.Visible() || !Showing()) return;
-  Backend& backend = form.Application().GetBackend();
-  const SurfaceView pixels = backend.WindowPixels(form.Handle());
+  if (!form.HandleAllocated() || !form.Visible() || !Showing()) return SurfaceView{};
+  return form.Application().GetBackend().WindowPixels(form.Handle());
+}
+
+void TDXDraw::Present() {
+  const SurfaceView pixels = PresentablePixels();
   if (pixels.Empty()) return;
   CopyToWindow(pixels, wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait);
+  window_shows_back_ = true;
+}
+
+void TDXDraw::Present(const Region& changed) {
+  const SurfaceView pixels = PresentablePixels();
+  if (pixels.Empty()) return;
+  const VerticalBlank vblank = wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait;
+  if (!window_shows_back_ || changed.Extent() != Size{back_.Width(), back_.Height()}) {
+    CopyToWindow(pixels, vblank);
+    window_shows_back_ = true;
+    return;
+  }
+  if (vblank == VerticalBlank::kWait) Form().Application().GetBackend().WaitVerticalBlank();
+  CopyChangedToWindow(pixels, changed);
 }
 
 void TDXDraw::Paint(const SurfaceView& window_pixels) {
@@ -285,14 +349,55 @@ void TDXDraw::Paint(const SurfaceView& window_pixels) {
   CopyToWindow(window_pixels, VerticalBlank::kDontWait);
 }
 
-void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank) {
+Rect TDXDraw::TargetRect() const {
   const Rect control = ClientRectInForm();
-  Rect target = Rect::FromSize(control.left, control.top, back_.Width(), back_.Height());
-  if (center_) {
-    target = Rect::FromSize(target.left + (control.Width() - back_.Width()) / 2,
-                            target.top + (control.Height() - back_.Height()) / 2, back_.Width(),
-                            back_.Height());
+  const Rect target = Rect::FromSize(control.left, control.top, back_.Width(), back_.Height());
+  if (!center_) return target;
+  return Rect::FromSize(target.left + (control.Width() - back_.Width()) / 2,
+                        target.top + (control.Height() - back_.Height()) / 2, back_.Width(),
+                        back_.Height());
+}
+
+void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels, const Region& changed) {
+  const Rect target = TargetRect();
+  const ClipList clip = VisibleArea(*this, target, window_pixels);
+  if (clip.count == 0) return;
+  const Size window_size{window_pixels.width, window_pixels.height};
+  if (sent_.Extent() != window_size) {
+    sent_.Resize(window_size);
+  } else {
+    sent_.Clear();
   }
+  const SurfaceView src = back_.View();
+  const int bpp = window_pixels.format->bytes_per_pixel;
+  for (int y = changed.FirstRow(); y < changed.EndRow(); ++y) {
+    const int window_y = y + target.top;
+    for (const Span& span : changed.Row(y)) {
+      for (std::size_t i = 0; i < clip.count; ++i) {
+        const Rect& c = clip.rects[i];
+        if (window_y < c.top || window_y >= c.bottom) continue;
+        const int left = std::max(span.left + target.left, c.left);
+        const int right = std::min(span.right + target.left, c.right);
+        if (left >= right) continue;
+        const Span differed =
+            CopyDiffering(window_pixels.Row(window_y) + left * bpp,
+                          src.Row(y) + (left - target.left) * bpp, right - left, bpp);
+        if (differed.left < differed.right) {
+          sent_.AddSpan(window_y, left + differed.left, left + differed.right);
+        }
+      }
+    }
+  }
+  if (sent_.Empty()) return;
+  // The rectangles may take in pixels beside the changed ones, even of the
+  // controls in front; the window's pixels hold what it shows there, so
+  // sending them again changes nothing.
+  sent_.Cover(rects_, kRectCostBytes / bpp);
+  Form().Application().GetBackend().FlushWindow(Form().Handle(), rects_);
+}
+
+void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank) {
+  const Rect target = TargetRect();
   // The copy lands only on the visible part of this control: not outside it,
   // not outside the window, and not on the controls in front of it.
   const ClipList clip = VisibleArea(*this, target, window_pixels);

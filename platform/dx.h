@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/region.h"
 #include "platform/surface.h"
 
 namespace abc {
@@ -66,7 +67,14 @@ class TDXDraw : public TControl {
   // surface black, and lets the clients rebuild their surfaces.
   bool Restore();
   bool IsDrawable();
+  // Shows the whole back surface in the window.
   void Present();
+  // Shows the back surface in the window after a frame that changed only
+  // `changed` of it (in the back surface's pixels): of those pixels, the
+  // window is sent the ones that differ from what it shows. When the window
+  // may not show the back surface elsewhere (its pixels were restored, the
+  // back surface was made anew), the whole back surface is presented.
+  void Present(const Region& changed);
 
   bool Initialized() const { return initialized_; }
   SurfaceView Surface() { return back_.View(); }
@@ -87,7 +95,11 @@ class TDXDraw : public TControl {
   void Notify(DXDrawNotification notification);
   void MakeBackSurface();
   bool PrimaryLost();
+  // The window's pixels when they can be presented into, else an empty view.
+  SurfaceView PresentablePixels();
+  Rect TargetRect() const;
   void CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank);
+  void CopyChangedToWindow(const SurfaceView& window_pixels, const Region& changed);
 
   bool initialize_requested_ = false;
   bool initialized_ = false;
@@ -98,6 +110,11 @@ class TDXDraw : public TControl {
   bool center_ = false;
   const PixelFormat* format_ = nullptr;
   abc::Surface back_;
+  // True while the window shows the back surface wherever this control is
+  // visible, on the screen as well as in the window's pixels.
+  bool window_shows_back_ = false;
+  Region sent_;              // what a present sends, in the window's pixels
+  std::vector<Rect> rects_;  // the same as rectangles for the window system
   std::vector<DXDrawClient*> clients_;
 };
 

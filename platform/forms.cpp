@@ -82,16 +82,23 @@ void TControl::SetHeight(int height) { SetBounds(Rect::FromSize(Left(), Top(), W
 void TControl::SetBounds(const Rect& bounds) {
   if (bounds == bounds_) return;
   const bool was_showing = Showing();
+  const Rect before = ClientRectInForm();
   bounds_ = bounds;
   BoundsChanged();
   // What the control uncovered and what it now covers are painted again.
-  if (was_showing) form_.Update();
+  if (was_showing) {
+    const Rect areas[] = {before, ClientRectInForm()};
+    form_.Invalidate(areas);
+  }
 }
 
 void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
-  if (form_.Visible()) form_.Update();
+  if (form_.Visible()) {
+    const Rect area = ClientRectInForm();
+    form_.Invalidate(std::span<const Rect>(&area, 1));
+  }
 }
 
 Rect TControl::ClientRectInForm() const {
@@ -161,6 +168,9 @@ WindowSpec TForm::MakeWindowSpec() const {
   spec.focus = enabled_ ? WindowFocus::kAccepts : WindowFocus::kNever;
   spec.pointer = Cursor == kCursorNone ? PointerStyle::kHidden : PointerStyle::kDefault;
   spec.placement = maximized_ ? WindowPlacement::kMaximized : WindowPlacement::kNormal;
+  // A window without controls shows only its colour, which the window system
+  // paints itself.
+  spec.contents = controls_.empty() ? WindowContents::kBackgroundOnly : WindowContents::kDrawn;
   spec.background_bgr = Color;
   // Windows other than those that draw belong to the application's hidden
   // window and get no taskbar entry of their own.
@@ -248,17 +258,29 @@ void TForm::KeyUp(std::uint16_t key) {
   if (OnKeyUp) OnKeyUp(this, key, ShiftState::kNone);
 }
 
-void TForm::Paint() {
-  if (!HandleAllocated()) return;
-  Backend& backend = Application().GetBackend();
-  const SurfaceView pixels = backend.WindowPixels(handle_);
-  if (pixels.Empty()) return;
+SurfaceView TForm::PaintPixels() {
+  if (!HandleAllocated()) return SurfaceView{};
+  const SurfaceView pixels = Application().GetBackend().WindowPixels(handle_);
+  if (pixels.Empty()) return pixels;
   FillRect(pixels, Rect{0, 0, pixels.width, pixels.height}, PackColorRef(*pixels.format, Color));
   for (TControl* control : controls_) {
     if (control->Visible()) control->Paint(pixels);
   }
+  return pixels;
+}
+
+void TForm::Paint() {
+  const SurfaceView pixels = PaintPixels();
+  if (pixels.Empty()) return;
   const Rect whole{0, 0, pixels.width, pixels.height};
-  backend.FlushWindow(handle_, std::span<const Rect>(&whole, 1));
+  Application().GetBackend().FlushWindow(handle_, std::span<const Rect>(&whole, 1));
+}
+
+void TForm::Invalidate(std::span<const Rect> areas) {
+  // Painting the pixels is cheap beside sending them: all of them are
+  // painted, only the parts asked for are sent.
+  if (!visible_ || PaintPixels().Empty()) return;
+  Application().GetBackend().FlushWindow(handle_, areas);
 }
 
 void TForm::Resized(Size client_size) {
@@ -270,16 +292,6 @@ void TForm::Resized(Size client_size) {
 
 void TForm::RemoveControl(TControl* control) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
-}
-
-void TForm::InvalidateControl(TControl& control) {
-  if (!visible_ || !HandleAllocated()) return;
-  Backend& backend = Application().GetBackend();
-  const SurfaceView pixels = backend.WindowPixels(handle_);
-  if (pixels.Empty()) return;
-  control.Paint(pixels);
-  const Rect r = control.ClientRectInForm().Intersect(Rect{0, 0, pixels.width, pixels.height});
-  if (!r.Empty()) backend.FlushWindow(handle_, std::span<const Rect>(&r, 1));
 }
 
 void TForm::BindHandlers(const std::map<std::string, TNotifyEvent, std::less<>>& notify,
@@ -590,7 +602,11 @@ void TApplication::DispatchEvent(const Event& event) {
       if (active_window_ == event.window) active_window_ = kNoWindow;
       break;
     case EventType::kExpose:
-      if (form != nullptr) form->Update();
+      if (form != nullptr && form->Visible()) {
+        const Rect area =
+            event.area.Empty() ? Rect{0, 0, form->Width(), form->Height()} : event.area;
+        form->Invalidate(std::span<const Rect>(&area, 1));
+      }
       break;
     case EventType::kResized:
       if (form != nullptr) form->Resized(event.size);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,9 @@ class TForm {
   void Hide();
   // Paints the whole window now.
   void Update();
+  // Paints the window's pixels again and shows the given parts of them: the
+  // rest of the window already shows what they hold.
+  void Invalidate(std::span<const Rect> areas);
   // Asks the window to close: the main window ends the program, any other
   // window hides.
   void Close();
@@ -137,8 +141,6 @@ class TForm {
   void AddControl(TControl* control) { controls_.push_back(control); }
   void RemoveControl(TControl* control);
   const std::vector<TControl*>& Controls() const { return controls_; }
-  // Paints the given control now, if the window is visible.
-  void InvalidateControl(TControl& control);
 
   TNotifyEvent OnCreate;
   TKeyEvent OnKeyDown;
@@ -151,6 +153,10 @@ class TForm {
   virtual WindowSpec MakeWindowSpec() const;
 
  private:
+  // Paints the background and the visible controls into the window's pixels
+  // and returns them; empty when the window has none.
+  SurfaceView PaintPixels();
+
   TApplication& application_;
   const ObjectDescription& description_;
   Rect bounds_;

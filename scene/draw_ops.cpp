@@ -749,6 +749,7 @@ struct TurnedPainter {
   std::uint32_t colour_mask = 0;
   TurnRecord* turn = nullptr;  // null: nothing remembered for this draw
   std::int64_t y = 0;          // the draw's y; rows are remembered by their offset from it
+  Region* drawn = nullptr;     // where the draw's pixels are noted, if anywhere
 };
 
 // Finds the ink along a row's walk and keeps it in the row's record.
@@ -807,7 +808,10 @@ void LearnRowOfFormat(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, st
   }
 }
 
-void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* dst,
+// Paints the row's `count` pixels from column x on. The pixels it may change
+// are noted in the painter's region: the remembered ink's first to last
+// pixel, or the whole walk when nothing is remembered.
+void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::int64_t x, std::uint8_t* dst,
                     std::int64_t count, Fixed u, Fixed v) {
   const TurnedWalk& w = p.walk;
   TurnRow* row = p.turn != nullptr ? p.turn->Row(row_y - p.y) : nullptr;
@@ -820,12 +824,19 @@ void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* ds
   }
   if (row == nullptr || !row->Covers(u, v, count, w.du, w.dv, t)) {
     p.span(dst, count, u, v, w);
+    if (p.drawn != nullptr) {
+      p.drawn->AddSpan(static_cast<int>(row_y), static_cast<int>(x), static_cast<int>(x + count));
+    }
     return;
   }
   // The ink of the remembered walk, in this walk's pixels.
   const std::int64_t lo = std::max<std::int64_t>(row->first_ink - t, 0);
   const std::int64_t hi = std::min<std::int64_t>(row->last_ink - t, count - 1);
   if (lo > hi) return;
+  if (p.drawn != nullptr) {
+    p.drawn->AddSpan(static_cast<int>(row_y), static_cast<int>(x + lo),
+                     static_cast<int>(x + hi + 1));
+  }
   const std::uint8_t* mask = p.turn->Mask(*row);
   const std::int64_t first_bit = t + lo - row->first_ink;
   const std::int64_t n = hi - lo + 1;
@@ -861,9 +872,10 @@ void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, Acc u, Acc v,
     const Acc count = std::min(
         {StepsLeft<Acc>(um, du, g.ls, g.rs), StepsLeft<Acc>(vm, dv, g.ts, g.bs), room - skip});
     if (count < 1) continue;
-    PaintTurnedRow(
-        painter, row, RowPointer(dst, row) + static_cast<std::ptrdiff_t>(g.min_x + skip) * bytes,
-        static_cast<std::int64_t>(count), static_cast<Fixed>(um), static_cast<Fixed>(vm));
+    const std::int64_t x = g.min_x + static_cast<std::int64_t>(skip);
+    PaintTurnedRow(painter, row, x, RowPointer(dst, row) + static_cast<std::ptrdiff_t>(x) * bytes,
+                   static_cast<std::int64_t>(count), static_cast<Fixed>(um),
+                   static_cast<Fixed>(vm));
   }
 }
 
@@ -896,8 +908,25 @@ void FillSurface(const SurfaceView& dst, std::uint32_t raw) {
   }
 }
 
+void ClearArea(const SurfaceView& dst, const Region& area) {
+  if (dst.Empty()) return;
+  const int bytes = dst.format->bytes_per_pixel;
+  const int end = std::min(area.EndRow(), dst.height);
+  for (int y = area.FirstRow(); y < end; ++y) {
+    std::uint8_t* row = RowPointer(dst, y);
+    for (const Span& span : area.Row(y)) {
+      const int left = std::max(span.left, 0);
+      const int right = std::min(span.right, dst.width);
+      if (left < right) {
+        std::memset(row + static_cast<std::ptrdiff_t>(left) * bytes, 0,
+                    static_cast<std::size_t>(right - left) * bytes);
+      }
+    }
+  }
+}
+
 void StretchBlend(const SurfaceView& dst, const Rect& dst_rect, const Pattern& src,
-                  std::int32_t alpha) {
+                  std::int32_t alpha, Region* drawn) {
   const Prepared p = Prepare(dst, src, alpha);
   if (!p.drawable || dst_rect.Empty()) return;
   const std::int64_t left = dst_rect.left;
@@ -926,11 +955,15 @@ void StretchBlend(const SurfaceView& dst, const Rect& dst_rect, const Pattern& s
     p.spans.stretch(RowPointer(dst, top + j) + dst_offset, i_end - i_begin, src_row, u_begin, fx,
                     p.rule);
   }
+  if (drawn != nullptr) {
+    drawn->AddRect(Rect{static_cast<int>(left + i_begin), static_cast<int>(top + j_begin),
+                        static_cast<int>(left + i_end), static_cast<int>(top + j_end)});
+  }
 }
 
 void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, const Pattern& src, double pivot_x, double pivot_y,
-                 std::int32_t angle, std::int32_t alpha) {
+                 std::int32_t angle, std::int32_t alpha, Region* drawn) {
   if (width == 0 || height == 0) return;
   if (!std::isfinite(pivot_x) || !std::isfinite(pivot_y) ||
       std::fabs(pivot_x) > kMaxPivotFraction || std::fabs(pivot_y) > kMaxPivotFraction) {
@@ -1020,6 +1053,7 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   painter.span = p.spans.rotate;
   painter.bytes = dst.format->bytes_per_pixel;
   painter.colour_mask = dst.format->ColourMask();
+  painter.drawn = drawn;
   if (turn != nullptr) {
     painter.y = y;
     painter.turn = turn;

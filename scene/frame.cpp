@@ -15,12 +15,9 @@ std::int32_t Add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-}  // namespace
-
-void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
-               RandomGenerator& random) {
-  if (!back.Empty()) FillSurface(back, 0);
-
+// Steps 3 to 9 of a frame, each draw noting its pixels in `drawn` when given.
+void DrawLetters(SceneState& s, TDXImageList& images, const SurfaceView& back,
+                 RandomGenerator& random, Region* drawn) {
   // The anchor letter, at 0.625 of its size, opaque.
   s.CurrentWord = C::kAnchorWord;
   if (!s.Leaving) {
@@ -37,7 +34,7 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
     const std::int32_t h = Nearest(static_cast<long double>(item.Height()) * C::kAnchorScale);
     const std::int32_t w = Nearest(static_cast<long double>(item.Width()) * C::kAnchorScale);
     const Rect dest{s.AnchorX, s.PenY, Add(s.AnchorX, w), Add(s.PenY, h)};
-    if (!back.Empty()) item.StretchBlend(back, dest, 0, C::kAnchorAlpha);
+    if (!back.Empty()) item.StretchBlend(back, dest, 0, C::kAnchorAlpha, drawn);
   }
 
   // The swirl word: each letter turned about its top-left corner, pulsing,
@@ -63,7 +60,7 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
     const std::int32_t h = Nearest(static_cast<long double>(item.Height()) * C::kSwirlScale);
     if (!back.Empty()) {
       item.RotateBlend(back, s.PenX, s.PenY, w, h, 0, C::kPivotFraction, C::kPivotFraction,
-                       s.FrameCount, s.SwirlAlpha);
+                       s.FrameCount, s.SwirlAlpha, drawn);
     }
     // Rounded swing first, then the pen, then the jitter draw.
     const std::int32_t swing_x =
@@ -75,6 +72,35 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
   }
 
   if (!s.Leaving) s.FrameCount = Add(s.FrameCount, 1);
+}
+
+}  // namespace
+
+void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
+               RandomGenerator& random) {
+  if (!back.Empty()) FillSurface(back, 0);
+  DrawLetters(s, images, back, random, nullptr);
+}
+
+void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
+               RandomGenerator& random, FrameAreas& areas) {
+  if (back.Empty()) {
+    DrawLetters(s, images, back, random, nullptr);
+    return;
+  }
+  const Size size{back.width, back.height};
+  if (areas.drawn.Extent() != size) {
+    areas.drawn.Resize(size);
+    areas.drawn.Fill();
+    areas.changed.Resize(size);
+  }
+  // What was drawn before goes back to black: the only pixels that are not.
+  areas.changed.Clear();
+  areas.changed.Add(areas.drawn);
+  ClearArea(back, areas.drawn);
+  areas.drawn.Clear();
+  DrawLetters(s, images, back, random, &areas.drawn);
+  areas.changed.Add(areas.drawn);
 }
 
 bool LeaveComplete(const SceneState& s, TDXImageList& images) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "platform/region.h"
 #include "platform/surface.h"
 #include "scene/picture_list.h"
 #include "scene/random.h"
@@ -53,6 +54,21 @@ struct SceneState {
 // and advances the frame counter.
 void DrawScene(SceneState& state, TDXImageList& images, const SurfaceView& back,
                RandomGenerator& random);
+
+// Where the frames have drawn on a back surface. Between two frames, every
+// pixel of the surface outside `drawn` is black.
+struct FrameAreas {
+  Region drawn;
+  // What the last frame may have changed: what it cleared and what it drew.
+  Region changed;
+};
+
+// The same frame, pixel for pixel, but the clear only blacks out what the
+// frames before drew, and `areas` says afterwards where the frame drew and
+// what it changed. Areas that have not yet been used with a surface of this
+// size take the whole surface for drawn, so the first frame clears it all.
+void DrawScene(SceneState& state, TDXImageList& images, const SurfaceView& back,
+               RandomGenerator& random, FrameAreas& areas);
 
 // True once the leave sequence is complete: the anchor letter is wholly off
 // the window and the fade has reached its floor.

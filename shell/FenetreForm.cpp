@@ -130,9 +130,9 @@ void TFenetre::DXTimerTimer(void*, std::int32_t) {
   const SurfaceView back =
       DXDraw != nullptr && DXDraw->Initialized() && DXDraw->HasBackSurface() ? DXDraw->Surface()
                                                                              : SurfaceView{};
-  scene::DrawScene(Scene, *ImageList, back, Random);
+  scene::DrawScene(Scene, *ImageList, back, Random, frame_areas_);
   if (DXDraw != nullptr) {
-    DXDraw->Present();
+    DXDraw->Present(frame_areas_.changed);
     if (Settings.on_frame && HandleAllocated()) {
       Settings.on_frame(Application().GetBackend().WindowPixels(Handle()));
     }

@@ -32,6 +32,11 @@ class TFenetre : public TDXForm {
   void FormKeyUp(void* sender, std::uint16_t& key, ShiftState shift);
   void FormKeyDown(void* sender, std::uint16_t& key, ShiftState shift);
   void TimerTimer(void* sender);
+
+ private:
+  // Where the frames have drawn on the back surface, so that each frame
+  // clears and presents only what changed.
+  scene::FrameAreas frame_areas_;
 };
 
 // The main window, set when its construction begins.

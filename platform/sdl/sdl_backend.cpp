@@ -158,9 +158,9 @@ const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
 // The largest pause of one poll while the timeout is "no limit"; waiting in
 // slices of this length still sleeps all the time.
 constexpr std::chrono::hours kLongestPoll{1};
-// Rectangles pushed to the screen in one call; the drawing surface sends at
-// most 16 a frame (its part of the window cut around the controls above it).
-constexpr std::size_t kFlushBatch = 16;
+// Rectangles pushed to the screen in one call, each call ending with a round
+// trip to the server; the drawing surface sends a frame's changes in fewer.
+constexpr std::size_t kFlushBatch = 64;
 // How often the focus is looked at while waiting (see KeepFocus).
 constexpr std::uint32_t kFocusCheckEveryMs = 250;
 
@@ -173,6 +173,10 @@ struct WindowRecord {
   WindowSpec spec;
   bool pixels_lost = false;
 };
+
+bool KeepsPixels(const WindowRecord& record) {
+  return record.spec.contents == WindowContents::kDrawn;
+}
 
 class SdlBackend final : public Backend {
  public:
@@ -457,7 +461,10 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           // SDL drops the window surface at every change of size; it is
           // made anew, at the new size, by RestoreWindowPixels.
-          if (WindowRecord* record = Find(event.window)) record->pixels_lost = true;
+          if (WindowRecord* record = Find(event.window);
+              record != nullptr && KeepsPixels(*record)) {
+            record->pixels_lost = true;
+          }
           event.type = EventType::kResized;
           event.size = Size{sdl_event.window.data1, sdl_event.window.data2};
           break;
@@ -631,6 +638,12 @@ void SdlBackend::ClearUserTime(::Window xwindow) {
 }
 
 void SdlBackend::PaintBackground(WindowRecord& record) {
+  // A window of its background only is painted by the server: it gets no
+  // surface (a whole screen of memory for the backdrop).
+  if (!KeepsPixels(record)) {
+    record.pixels_lost = false;
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(record.sdl);
   if (surface == nullptr) {
     record.pixels_lost = true;
@@ -656,7 +669,7 @@ void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
     if (record->spec.focus == WindowFocus::kAccepts) SDL_SetWindowInputFocus(record->sdl);
   }
   ApplyPointer(*record);
-  if (!record->pixels_lost) SDL_UpdateWindowSurface(record->sdl);
+  if (KeepsPixels(*record) && !record->pixels_lost) SDL_UpdateWindowSurface(record->sdl);
   XFlush(display_);
 }
 
@@ -705,7 +718,7 @@ void SdlBackend::ActivateWindow(WindowHandle window) {
 
 SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
   WindowRecord* record = Find(window);
-  if (record == nullptr || record->pixels_lost) return SurfaceView{};
+  if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return SurfaceView{};
   SDL_Surface* surface = SDL_GetWindowSurface(record->sdl);
   if (surface == nullptr || MatchPixelFormat(surface->format->format) != desktop_format_) {
     return SurfaceView{};
@@ -716,7 +729,7 @@ SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
 
 void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
   WindowRecord* record = Find(window);
-  if (record == nullptr || record->pixels_lost) return;
+  if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(record->sdl, &width, &height);
