@@ -29,8 +29,6 @@ constexpr std::size_t kMaxClipRects = 16;
 constexpr std::int64_t kRectCostBytes = 4096;
 // The rectangles a present of a frame usually needs.
 constexpr std::size_t kUsualRects = 64;
-// Pixels compared at once when looking for the first and last that differ.
-constexpr std::size_t kCompareBlockBytes = 32;
 
 struct ClipList {
   std::array<Rect, kMaxClipRects> rects;
@@ -72,32 +70,6 @@ ClipList VisibleArea(const TControl& control, const Rect& area, const SurfaceVie
     }
   }
   return clip;
-}
-
-// Copies `count` pixels of `bytes_per_pixel` bytes from `src` over `dst`
-// where they differ, and returns the first and one past the last pixel that
-// differed (an empty span when none did).
-Span CopyDiffering(std::uint8_t* dst, const std::uint8_t* src, int count, int bytes_per_pixel) {
-  const auto size = static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes_per_pixel);
-  std::size_t first = 0;
-  while (first + kCompareBlockBytes <= size &&
-         std::memcmp(dst + first, src + first, kCompareBlockBytes) == 0) {
-    first += kCompareBlockBytes;
-  }
-  while (first < size && dst[first] == src[first]) ++first;
-  if (first == size) return Span{};
-  std::size_t end = size;
-  while (end - first >= kCompareBlockBytes &&
-         std::memcmp(dst + end - kCompareBlockBytes, src + end - kCompareBlockBytes,
-                     kCompareBlockBytes) == 0) {
-    end -= kCompareBlockBytes;
-  }
-  while (dst[end - 1] == src[end - 1]) --end;
-  const auto bpp = static_cast<std::size_t>(bytes_per_pixel);
-  const std::size_t left = first / bpp;
-  const std::size_t right = (end + bpp - 1) / bpp;
-  std::memcpy(dst + left * bpp, src + left * bpp, (right - left) * bpp);
-  return Span{static_cast<int>(left), static_cast<int>(right)};
 }
 
 void FillBlack(const SurfaceView& s, const Rect& rect) {
@@ -177,6 +149,7 @@ std::int32_t TDXTimer::OnIdle() {
 TDXDraw::TDXDraw(TForm& form, const ObjectDescription& description)
     : TControl(form, nullptr, &description) {
   rects_.reserve(kUsualRects);
+  region_rects_.reserve(kUsualRects);
   auto_size_ = description.Boolean("AutoSize", true);
   wait_vblank_ = description.SetContains("Options", "doWaitVBlank");
   center_ = description.SetContains("Options", "doCenter");
@@ -214,6 +187,7 @@ void TDXDraw::MakeBackSurface() {
   }
   has_back_ = true;
   window_shows_back_ = false;
+  ++back_version_;
 }
 
 void TDXDraw::Initialize() {
@@ -298,6 +272,7 @@ bool TDXDraw::Restore() {
   // The window's pixels are black in memory; what the screen shows of them
   // is not known until the next present sends them all.
   window_shows_back_ = false;
+  ++back_version_;
   in_progress_ = false;
   Notify(DXDrawNotification::kRestore);
   // Window pixels given back are new memory: the controls in front of this
@@ -330,11 +305,14 @@ void TDXDraw::Present() {
   window_shows_back_ = true;
 }
 
-void TDXDraw::Present(const Region& changed) {
+void TDXDraw::Present(std::span<const Region> changed) {
   const SurfaceView pixels = PresentablePixels();
   if (pixels.Empty()) return;
   const VerticalBlank vblank = wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait;
-  if (!window_shows_back_ || changed.Extent() != Size{back_.Width(), back_.Height()}) {
+  const Size back_size{back_.Width(), back_.Height()};
+  const bool fits = std::all_of(changed.begin(), changed.end(),
+                                [&](const Region& r) { return r.Extent() == back_size; });
+  if (!window_shows_back_ || !fits) {
     CopyToWindow(pixels, vblank);
     window_shows_back_ = true;
     return;
@@ -358,41 +336,41 @@ Rect TDXDraw::TargetRect() const {
                         back_.Height());
 }
 
-void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels, const Region& changed) {
+void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels,
+                                  std::span<const Region> regions) {
   const Rect target = TargetRect();
   const ClipList clip = VisibleArea(*this, target, window_pixels);
   if (clip.count == 0) return;
   const Size window_size{window_pixels.width, window_pixels.height};
-  if (sent_.Extent() != window_size) {
-    sent_.Resize(window_size);
-  } else {
-    sent_.Clear();
-  }
+  if (sent_.Extent() != window_size) sent_.Resize(window_size);
   const SurfaceView src = back_.View();
   const int bpp = window_pixels.format->bytes_per_pixel;
-  for (int y = changed.FirstRow(); y < changed.EndRow(); ++y) {
-    const int window_y = y + target.top;
-    for (const Span& span : changed.Row(y)) {
+  rects_.clear();
+  for (const Region& changed : regions) {
+    sent_.Clear();
+    for (int y = changed.FirstRow(); y < changed.EndRow(); ++y) {
+      const Span span = changed.Row(y);
+      if (span.Empty()) continue;
+      const int window_y = y + target.top;
       for (std::size_t i = 0; i < clip.count; ++i) {
         const Rect& c = clip.rects[i];
         if (window_y < c.top || window_y >= c.bottom) continue;
         const int left = std::max(span.left + target.left, c.left);
         const int right = std::min(span.right + target.left, c.right);
         if (left >= right) continue;
-        const Span differed =
-            CopyDiffering(window_pixels.Row(window_y) + left * bpp,
-                          src.Row(y) + (left - target.left) * bpp, right - left, bpp);
-        if (differed.left < differed.right) {
-          sent_.AddSpan(window_y, left + differed.left, left + differed.right);
-        }
+        std::memcpy(window_pixels.Row(window_y) + left * bpp,
+                    src.Row(y) + (left - target.left) * bpp,
+                    static_cast<std::size_t>(right - left) * bpp);
+        sent_.AddSpan(window_y, left, right);
       }
     }
+    // The rectangles may take in pixels beside the changed ones, even of the
+    // controls in front; the window's pixels hold what it shows there, so
+    // sending them again changes nothing.
+    sent_.Cover(region_rects_, kRectCostBytes / bpp);
+    rects_.insert(rects_.end(), region_rects_.begin(), region_rects_.end());
   }
-  if (sent_.Empty()) return;
-  // The rectangles may take in pixels beside the changed ones, even of the
-  // controls in front; the window's pixels hold what it shows there, so
-  // sending them again changes nothing.
-  sent_.Cover(rects_, kRectCostBytes / bpp);
+  if (rects_.empty()) return;
   Form().Application().GetBackend().FlushWindow(Form().Handle(), rects_);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -70,11 +71,15 @@ class TDXDraw : public TControl {
   // Shows the whole back surface in the window.
   void Present();
   // Shows the back surface in the window after a frame that changed only
-  // `changed` of it (in the back surface's pixels): of those pixels, the
-  // window is sent the ones that differ from what it shows. When the window
-  // may not show the back surface elsewhere (its pixels were restored, the
-  // back surface was made anew), the whole back surface is presented.
-  void Present(const Region& changed);
+  // the given regions of it (in the back surface's pixels): only they are
+  // copied into the window's pixels and sent, each region on its own so that
+  // nothing between them is sent. When the window may not show the back
+  // surface elsewhere (its pixels were restored, the back surface was made
+  // anew), the whole back surface is presented.
+  void Present(std::span<const Region> changed);
+  // Counts up whenever the back surface is made anew or blacked out by a
+  // restore, so that whoever keeps track of what is drawn on it knows.
+  std::uint32_t BackSurfaceVersion() const { return back_version_; }
 
   bool Initialized() const { return initialized_; }
   SurfaceView Surface() { return back_.View(); }
@@ -99,7 +104,7 @@ class TDXDraw : public TControl {
   SurfaceView PresentablePixels();
   Rect TargetRect() const;
   void CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank);
-  void CopyChangedToWindow(const SurfaceView& window_pixels, const Region& changed);
+  void CopyChangedToWindow(const SurfaceView& window_pixels, std::span<const Region> changed);
 
   bool initialize_requested_ = false;
   bool initialized_ = false;
@@ -113,8 +118,10 @@ class TDXDraw : public TControl {
   // True while the window shows the back surface wherever this control is
   // visible, on the screen as well as in the window's pixels.
   bool window_shows_back_ = false;
-  Region sent_;              // what a present sends, in the window's pixels
-  std::vector<Rect> rects_;  // the same as rectangles for the window system
+  std::uint32_t back_version_ = 0;
+  Region sent_;              // what a present sends of one region, in the window's pixels
+  std::vector<Rect> rects_;  // all it sends, as rectangles for the window system
+  std::vector<Rect> region_rects_;
   std::vector<DXDrawClient*> clients_;
 };
 

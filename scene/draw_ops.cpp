@@ -913,14 +913,12 @@ void ClearArea(const SurfaceView& dst, const Region& area) {
   const int bytes = dst.format->bytes_per_pixel;
   const int end = std::min(area.EndRow(), dst.height);
   for (int y = area.FirstRow(); y < end; ++y) {
-    std::uint8_t* row = RowPointer(dst, y);
-    for (const Span& span : area.Row(y)) {
-      const int left = std::max(span.left, 0);
-      const int right = std::min(span.right, dst.width);
-      if (left < right) {
-        std::memset(row + static_cast<std::ptrdiff_t>(left) * bytes, 0,
-                    static_cast<std::size_t>(right - left) * bytes);
-      }
+    const Span span = area.Row(y);
+    const int left = std::max(span.left, 0);
+    const int right = std::min(span.right, dst.width);
+    if (left < right) {
+      std::memset(RowPointer(dst, y) + static_cast<std::ptrdiff_t>(left) * bytes, 0,
+                  static_cast<std::size_t>(right - left) * bytes);
     }
   }
 }

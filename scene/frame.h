@@ -2,6 +2,7 @@
 // jittering "cbb", and the leave sequence.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
@@ -55,18 +56,27 @@ struct SceneState {
 void DrawScene(SceneState& state, TDXImageList& images, const SurfaceView& back,
                RandomGenerator& random);
 
-// Where the frames have drawn on a back surface. Between two frames, every
-// pixel of the surface outside `drawn` is black.
+// Where the frames have drawn on a back surface, draw by draw: the anchor
+// letter first, then each letter of the swirl word.
 struct FrameAreas {
-  Region drawn;
-  // What the last frame may have changed: what it cleared and what it drew.
-  Region changed;
+  static constexpr std::size_t kDraws = 4;
+  // Where each draw may have left pixels other than black; every pixel of
+  // the surface outside them is black.
+  std::array<Region, kDraws> drawn;
+  // What each draw of the last frame may have changed: what it cleared and
+  // what it drew.
+  std::array<Region, kDraws> changed;
+  // Where the anchor letter stands on the surface.
+  Rect anchor;
+  // False while nothing is known of the surface (at first, and after it was
+  // made anew or its pixels were given back): the next frame clears it whole.
+  bool known = false;
 };
 
-// The same frame, pixel for pixel, but the clear only blacks out what the
-// frames before drew, and `areas` says afterwards where the frame drew and
-// what it changed. Areas that have not yet been used with a surface of this
-// size take the whole surface for drawn, so the first frame clears it all.
+// The same frame, pixel for pixel, but the clear blacks out only what the
+// frames before drew, and an anchor letter that stands where it stood and
+// that nothing else touched is left as it is; `areas` then says where each
+// draw left its pixels and what it changed.
 void DrawScene(SceneState& state, TDXImageList& images, const SurfaceView& back,
                RandomGenerator& random, FrameAreas& areas);
 

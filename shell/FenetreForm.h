@@ -35,8 +35,10 @@ class TFenetre : public TDXForm {
 
  private:
   // Where the frames have drawn on the back surface, so that each frame
-  // clears and presents only what changed.
+  // clears and presents only what changed, and the back surface they are
+  // known for.
   scene::FrameAreas frame_areas_;
+  std::uint32_t frame_areas_version_ = 0;
 };
 
 // The main window, set when its construction begins.

@@ -363,7 +363,7 @@ void MemoryBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects
     w->flushed_bytes += std::int64_t{r.Width()} * r.Height() * bpp;
     // An unmapped window shows nothing; a covered part of a mapped one
     // keeps nothing of what is sent to it.
-    if (!w->visible) continue;
+    if (!w->visible || !keep_screen) continue;
     ForEachUncovered(*w, r, [&](int y, int left, int right) {
       std::copy_n(from.Row(y) + left * bpp, (right - left) * bpp, to.Row(y) + left * bpp);
     });

@@ -105,6 +105,9 @@ class MemoryBackend : public Backend {
   std::function<void(WindowHandle, const SurfaceView&)> on_flush;
   // Called whenever a window has been shown.
   std::function<void(WindowHandle)> on_show;
+  // Whether flushes update what the screen shows; a benchmark that only
+  // counts what is sent turns this off so that it times the program alone.
+  bool keep_screen = true;
   int flush_count = 0;
   // What the screen shows of the window at (x, y) of its client area, as a
   // raw pixel, whether or not another window covers that place.
