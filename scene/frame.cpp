@@ -51,31 +51,33 @@ Rect AnchorArea(SceneState s, TDXImageList& images, const SurfaceView& back) {
   return area;
 }
 
-// Whether the anchor's pixels are drawn, or kept as the frame before left them.
-enum class AnchorPixels : std::uint8_t { kDraw, kKeep };
-
-// Step 6: each letter of the anchor word, opaque.
-void DrawAnchor(SceneState& s, TDXImageList& images, const SurfaceView& back, AnchorPixels pixels,
+// Step 6: each letter of the anchor word, opaque, on `back`, whose row 0 is
+// row `top` of the frame's surface (a band of it, when only some rows of the
+// anchor are drawn again).
+void DrawAnchor(SceneState& s, TDXImageList& images, const SurfaceView& back, int top,
                 Region* drawn) {
   for (const char letter : s.CurrentWord) {
     s.LetterIndex = letter - C::kLetterCodeBase;
     TPictureCollectionItem& item = images.Items(s.LetterIndex);
     const Rect dest = AnchorRect(s, item);
-    if (!back.Empty() && pixels == AnchorPixels::kDraw) {
-      item.StretchBlend(back, dest, 0, C::kAnchorAlpha, drawn);
+    if (!back.Empty()) {
+      const Rect in_band{dest.left, Add(dest.top, -top), dest.right, Add(dest.bottom, -top)};
+      item.StretchBlend(back, in_band, 0, C::kAnchorAlpha, DrawNotes{drawn, false, {}});
     }
   }
 }
 
 // Steps 7 and 8: the swirl word, each letter turned about its top-left
-// corner, pulsing, placed along a swinging, jittering pen path. Letter i
-// notes its pixels in drawn[i] when `drawn` has room for it.
+// corner, pulsing, placed along a swinging, jittering pen path. With areas
+// (one region for the anchor, then one for each letter), letter i notes its
+// pixels in areas[1 + i] and knows that the surface is black outside the
+// regions before it.
 void DrawSwirl(SceneState& s, TDXImageList& images, const SurfaceView& back,
-               RandomGenerator& random, std::span<Region> drawn) {
+               RandomGenerator& random, std::span<Region> areas) {
   s.CurrentWord = C::kSwirlWord;
   s.PenX = C::kSwirlStartX - random.Random(C::kSwirlStartJitter);
   s.PenY = C::kSwirlStartY - random.Random(C::kSwirlStartJitter);
-  std::size_t index = 0;
+  std::size_t index = 1;
   for (const char letter : s.CurrentWord) {
     s.LetterIndex = letter - C::kLetterCodeBase;
     TPictureCollectionItem& item = images.Items(s.LetterIndex);
@@ -93,8 +95,10 @@ void DrawSwirl(SceneState& s, TDXImageList& images, const SurfaceView& back,
     const std::int32_t w = Nearest(static_cast<long double>(item.Width()) * C::kSwirlScale);
     const std::int32_t h = Nearest(static_cast<long double>(item.Height()) * C::kSwirlScale);
     if (!back.Empty()) {
+      DrawNotes notes;
+      if (index < areas.size()) notes = DrawNotes{&areas[index], true, areas.first(index)};
       item.RotateBlend(back, s.PenX, s.PenY, w, h, 0, C::kPivotFraction, C::kPivotFraction,
-                       s.FrameCount, s.SwirlAlpha, index < drawn.size() ? &drawn[index] : nullptr);
+                       s.FrameCount, s.SwirlAlpha, notes);
     }
     ++index;
     // Rounded swing first, then the pen, then the jitter draw.
@@ -112,14 +116,25 @@ void Advance(SceneState& s) {
   if (!s.Leaving) s.FrameCount = Add(s.FrameCount, 1);
 }
 
-// Whether any row of `rect` meets `region`.
-bool Meets(const Region& region, const Rect& rect) {
+// The rows of `rect` that `region` meets, as a band as wide as `rect`.
+Rect RowsMet(const Region& region, const Rect& rect) {
+  Rect band;
   const int end = std::min(rect.bottom, region.EndRow());
   for (int y = std::max(rect.top, region.FirstRow()); y < end; ++y) {
     const Span span = region.Row(y);
-    if (!span.Empty() && span.left < rect.right && rect.left < span.right) return true;
+    if (span.Empty() || span.right <= rect.left || rect.right <= span.left) continue;
+    band = band.Empty() ? Rect{rect.left, y, rect.right, y + 1}
+                        : Rect{rect.left, band.top, rect.right, y + 1};
   }
-  return false;
+  return band;
+}
+
+// Rows top .. bottom - 1 of a surface, as a surface of their own.
+SurfaceView Rows(const SurfaceView& surface, int top, int bottom) {
+  SurfaceView rows = surface;
+  rows.pixels = surface.Row(top);
+  rows.height = bottom - top;
+  return rows;
 }
 
 }  // namespace
@@ -128,7 +143,7 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
                RandomGenerator& random) {
   if (!back.Empty()) FillSurface(back, 0);
   PlaceAnchor(s, images);
-  DrawAnchor(s, images, back, AnchorPixels::kDraw, nullptr);
+  DrawAnchor(s, images, back, 0, nullptr);
   DrawSwirl(s, images, back, random, {});
   Advance(s);
 }
@@ -161,31 +176,44 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
   }
 
   PlaceAnchor(s, images);
-  // An anchor that stands where the frame before drew it, and that nothing
-  // cleared below touches, is still on the surface as it was.
   const Rect anchor = AnchorArea(s, images, back);
-  bool keep_anchor = !fresh && anchor == areas.anchor;
-  for (const Region& region : swirl_drawn) keep_anchor = keep_anchor && !Meets(region, anchor);
+  const bool anchor_stays = !fresh && anchor == areas.anchor;
+  // An anchor that stays where it stood is still on the surface, but for the
+  // rows the letters of the frame before covered, which their clear below
+  // blacks out: those rows of it are drawn again, over their old pixels or
+  // black, and come out as they were.
+  Rect band;
+  if (anchor_stays) {
+    for (const Region& region : swirl_drawn) {
+      const Rect met = RowsMet(region, anchor);
+      if (met.Empty()) continue;
+      band = band.Empty() ? met
+                          : Rect{anchor.left, std::min(band.top, met.top), anchor.right,
+                                 std::max(band.bottom, met.bottom)};
+    }
+  }
 
   // What was drawn before goes back to black: the only pixels that are not.
   for (Region& region : swirl_drawn) {
     ClearArea(back, region);
     region.Clear();
   }
-  if (keep_anchor) {
+  if (anchor_stays) {
     areas.changed[0].Clear();
+    // The anchor's own pixels do not change; what the letters' clear took
+    // from it is in their changed areas.
+    const SurfaceView rows = band.Empty() ? SurfaceView{} : Rows(back, band.top, band.bottom);
+    DrawAnchor(s, images, rows, band.top, nullptr);
   } else {
     ClearArea(back, anchor_drawn);
     anchor_drawn.Clear();
+    DrawAnchor(s, images, back, 0, &anchor_drawn);
+    areas.changed[0].Add(anchor_drawn);
   }
-  DrawAnchor(s, images, back, keep_anchor ? AnchorPixels::kKeep : AnchorPixels::kDraw,
-             &anchor_drawn);
   areas.anchor = anchor;
-  DrawSwirl(s, images, back, random, swirl_drawn);
+  DrawSwirl(s, images, back, random, areas.drawn);
   Advance(s);
-  for (std::size_t i = keep_anchor ? 1 : 0; i < FrameAreas::kDraws; ++i) {
-    areas.changed[i].Add(areas.drawn[i]);
-  }
+  for (std::size_t i = 1; i < FrameAreas::kDraws; ++i) areas.changed[i].Add(areas.drawn[i]);
 }
 
 bool LeaveComplete(const SceneState& s, TDXImageList& images) {

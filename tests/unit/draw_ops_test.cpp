@@ -874,7 +874,8 @@ class RememberedTurns : public ::testing::TestWithParam<SpanEngine> {
 };
 
 // One cache lives through many draws of the same turns at different places:
-// the first draw of a turn learns its rows, later ones paint from them, rows
+// the first draw of a turn learns its rows, later ones paint from them (rows
+// learnt whole straight from their start column, cut to the surface), rows
 // cut by an edge are painted from part of an uncut row or learnt again when
 // seen uncut later, and draws that paint nothing or land off the surface
 // still make the turn's record. Every draw must equal the pixel-by-pixel rule.
