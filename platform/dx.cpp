@@ -341,12 +341,30 @@ void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels,
   const Rect target = TargetRect();
   const ClipList clip = VisibleArea(*this, target, window_pixels);
   if (clip.count == 0) return;
-  const Size window_size{window_pixels.width, window_pixels.height};
-  if (sent_.Extent() != window_size) sent_.Resize(window_size);
   const SurfaceView src = back_.View();
   const int bpp = window_pixels.format->bytes_per_pixel;
+  const std::int64_t rect_cost_pixels = kRectCostBytes / bpp;
+  // With nothing in front and the whole back surface in the window, the
+  // changed rows are copied and sent as they are.
+  const bool whole = clip.count == 1 && clip.rects[0] == target;
+  const Size window_size{window_pixels.width, window_pixels.height};
+  if (!whole && sent_.Extent() != window_size) sent_.Resize(window_size);
   rects_.clear();
   for (const Region& changed : regions) {
+    if (whole) {
+      for (int y = changed.FirstRow(); y < changed.EndRow(); ++y) {
+        const Span span = changed.Row(y);
+        if (span.Empty()) continue;
+        std::memcpy(window_pixels.Row(y + target.top) + (span.left + target.left) * bpp,
+                    src.Row(y) + span.left * bpp, static_cast<std::size_t>(span.Width()) * bpp);
+      }
+      changed.Cover(region_rects_, rect_cost_pixels);
+      for (const Rect& r : region_rects_) {
+        rects_.push_back(Rect{r.left + target.left, r.top + target.top, r.right + target.left,
+                              r.bottom + target.top});
+      }
+      continue;
+    }
     sent_.Clear();
     for (int y = changed.FirstRow(); y < changed.EndRow(); ++y) {
       const Span span = changed.Row(y);
@@ -367,7 +385,7 @@ void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels,
     // The rectangles may take in pixels beside the changed ones, even of the
     // controls in front; the window's pixels hold what it shows there, so
     // sending them again changes nothing.
-    sent_.Cover(region_rects_, kRectCostBytes / bpp);
+    sent_.Cover(region_rects_, rect_cost_pixels);
     rects_.insert(rects_.end(), region_rects_.begin(), region_rects_.end());
   }
   if (rects_.empty()) return;

@@ -1,6 +1,7 @@
 #include "scene/draw_ops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -460,12 +461,14 @@ ABC_AVX2 inline void PaintInkBlock(std::uint8_t* dst, std::uint32_t bits, const 
 constexpr int kWideBlockPixels = 16;
 
 // Sixteen mask bits from `bit` on; masks end with two spare zero bytes.
+// Read as one little-endian word: the sixteen bits of a block lie in its
+// first three bytes, and a block that ends within its mask has the two spare
+// bytes after the mask for the fourth.
 inline std::uint32_t MaskBits16(const std::uint8_t* mask, std::int64_t bit) {
-  const std::uint8_t* at = mask + bit / kBlockPixels;
-  const std::uint32_t three = static_cast<std::uint32_t>(at[0]) |
-                              (static_cast<std::uint32_t>(at[1]) << 8) |
-                              (static_cast<std::uint32_t>(at[2]) << 16);
-  return (three >> (bit % kBlockPixels)) & 0xFFFFu;
+  static_assert(std::endian::native == std::endian::little);
+  std::uint32_t word;
+  std::memcpy(&word, mask + bit / kBlockPixels, sizeof word);
+  return (word >> (bit % kBlockPixels)) & 0xFFFFu;
 }
 
 // What a run's ink contributes to each channel's sum, and the weights of the
@@ -580,6 +583,49 @@ ABC_AVX2 void InkRunVector(std::uint8_t* dst, std::int64_t count, const std::uin
   }
 }
 
+// A remembered run over black, as an opaque run of `value` (the ink, or its
+// blend over black): every pixel of the run is black before the draw, so a
+// block is the value where its mask bit is set and black elsewhere, written
+// without reading what is there. The last block, which ends on the run's
+// last pixel, overlaps the block before and comes out there as that block
+// made it.
+template <PixelFormatId kId>
+ABC_AVX2 void InkOnBlackVector(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
+                               std::int64_t first_bit, std::uint32_t value, const TexelRule& rule) {
+  constexpr int kBytes = kFormatOf<kId>.bytes_per_pixel;
+  if constexpr (kBytes == kBytes16) {
+    if (count >= kWideBlockPixels) {
+      const __m256i lane_bits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
+                                                  4096, 8192, 16384, static_cast<short>(0x8000));
+      const __m256i lanes = _mm256_set1_epi16(static_cast<short>(value));
+      for (std::int64_t k = 0; k < count; k += kWideBlockPixels) {
+        const std::int64_t at = std::min(k, count - kWideBlockPixels);
+        const std::uint32_t bits = MaskBits16(mask, first_bit + at);
+        if (bits == 0) continue;
+        const __m256i inked = _mm256_cmpeq_epi16(
+            _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), lane_bits), lane_bits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at * kBytes),
+                            _mm256_and_si256(lanes, inked));
+      }
+      return;
+    }
+  }
+  if (count < kBlockPixels) {
+    Spans<kId, DrawMode::kOpaque, KeyMode::kNone>::InkRun(dst, count, mask, first_bit, value, rule);
+    return;
+  }
+  const __m256i lane_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i lanes = _mm256_set1_epi32(static_cast<int>(value));
+  for (std::int64_t k = 0; k < count; k += kBlockPixels) {
+    const std::int64_t at = std::min(k, count - kBlockPixels);
+    const std::uint32_t bits = MaskByte(mask, first_bit + at);
+    if (bits == 0) continue;
+    const __m256i inked = _mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane_bits), lane_bits);
+    StoreBlock<kBytes>(dst + at * kBytes, _mm256_and_si256(lanes, inked));
+  }
+}
+
 bool ProcessorHasVectorSpans() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
@@ -596,15 +642,18 @@ struct SpanSet {
   StretchSpanFn stretch = nullptr;
   RotateSpanFn rotate = nullptr;
   InkRunFn ink_run = nullptr;
+  InkRunFn ink_on_black = nullptr;  // a run of one value over black, opaque
 };
 
 template <PixelFormatId kId, DrawMode kMode, KeyMode kKey>
 SpanSet SpansFor() {
   SpanSet set{&Spans<kId, kMode, kKey>::Stretch, &Spans<kId, kMode, kKey>::Rotate,
-              &Spans<kId, kMode, KeyMode::kNone>::InkRun};
+              &Spans<kId, kMode, KeyMode::kNone>::InkRun,
+              &Spans<kId, DrawMode::kOpaque, KeyMode::kNone>::InkRun};
 #if ABC_VECTOR_SPANS
   if (g_span_engine == SpanEngine::kBest && ProcessorHasVectorSpans()) {
     set.ink_run = &InkRunVector<kId, kMode>;
+    set.ink_on_black = &InkOnBlackVector<kId>;
   }
 #endif
   return set;
@@ -797,14 +846,21 @@ struct TurnedPainter {
 };
 
 // Whether pixels lo .. hi of row y are black, as far as the painter knows.
-bool KnownBlack(const TurnedPainter& p, std::int64_t y, std::int64_t lo, std::int64_t hi) {
-  if (!p.black_known) return false;
+// The part of pixels lo .. hi of row y that may be other than black, as far
+// as the painter knows (one span from the first to the last such pixel);
+// an empty span when all of them are black.
+Span NotBlack(const TurnedPainter& p, std::int64_t y, std::int64_t lo, std::int64_t hi) {
+  if (!p.black_known) return Span{static_cast<int>(lo), static_cast<int>(hi + 1)};
+  Span met;
   for (const Region& region : p.not_black) {
     if (y < region.FirstRow() || y >= region.EndRow()) continue;
     const Span span = region.Row(static_cast<int>(y));
-    if (!span.Empty() && span.left <= hi && lo < span.right) return false;
+    const Span part{static_cast<int>(std::max<std::int64_t>(span.left, lo)),
+                    static_cast<int>(std::min<std::int64_t>(span.right, hi + 1))};
+    if (part.Empty()) continue;
+    met = met.Empty() ? part : Span{std::min(met.left, part.left), std::max(met.right, part.right)};
   }
-  return true;
+  return met;
 }
 
 // Finds the ink along a row's walk and keeps it in the row's record.
@@ -927,12 +983,24 @@ void PaintWholeRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* dst
   if (p.drawn != nullptr) {
     p.drawn->AddSpan(static_cast<int>(row_y), static_cast<int>(lo), static_cast<int>(hi + 1));
   }
-  if (KnownBlack(p, row_y, lo, hi)) {
-    p.ink_on_black_run(dst_row + lo * p.bytes, hi - lo + 1, p.turn->Mask(row), lo - first,
-                       p.ink_on_black, p.walk.rule);
+  // Over black the ink is one value; where something lies below, it is
+  // blended with it.
+  const std::uint8_t* mask = p.turn->Mask(row);
+  const auto on_black = [&](std::int64_t from, std::int64_t to) {
+    if (from < to) {
+      p.ink_on_black_run(dst_row + from * p.bytes, to - from, mask, from - first, p.ink_on_black,
+                         p.walk.rule);
+    }
+  };
+  const Span below = NotBlack(p, row_y, lo, hi);
+  if (below.Empty()) {
+    on_black(lo, hi + 1);
     return;
   }
-  p.ink_run(dst_row + lo * p.bytes, hi - lo + 1, p.turn->Mask(row), lo - first, p.ink, p.walk.rule);
+  on_black(lo, below.left);
+  p.ink_run(dst_row + below.left * p.bytes, below.Width(), mask, below.left - first, p.ink,
+            p.walk.rule);
+  on_black(below.right, hi + 1);
 }
 
 // Learns a row never seen before whole: the walk the row takes when nothing
@@ -1021,6 +1089,32 @@ struct Rect64 {
   std::int64_t bottom = 0;
 };
 
+// Bounding box of the four turned corners from the draw's (x, y), in
+// extended precision: each corner relative to the pivot is truncated to whole
+// pixels, turned, and the turned offset truncated again (before (x, y) is
+// added, which makes the box the same wherever the draw lands).
+TurnBox TurnedBox(std::int32_t width, std::int32_t height, double pivot_x, double pivot_y,
+                  std::int32_t angle) {
+  const long double cos_a = TurnCos(angle);
+  const long double sin_a = TurnSin(angle);
+  const long double pivot_dx = static_cast<long double>(width) * pivot_x;
+  const long double pivot_dy = static_cast<long double>(height) * pivot_y;
+  const std::int32_t corner_x[] = {0, width, 0, width};
+  const std::int32_t corner_y[] = {0, 0, height, height};
+  TurnBox box;
+  for (int i = 0; i < 4; ++i) {
+    const long double px = std::trunc(corner_x[i] - pivot_dx);
+    const long double py = std::trunc(corner_y[i] - pivot_dy);
+    const auto cx = static_cast<std::int64_t>(std::trunc(px * cos_a - py * sin_a));
+    const auto cy = static_cast<std::int64_t>(std::trunc(px * sin_a + py * cos_a));
+    box.left = i == 0 ? cx : std::min(box.left, cx);
+    box.right = i == 0 ? cx : std::max(box.right, cx);
+    box.top = i == 0 ? cy : std::min(box.top, cy);
+    box.bottom = i == 0 ? cy : std::max(box.bottom, cy);
+  }
+  return box;
+}
+
 WideFixed WideAbs(WideFixed x) {
   return x < 0 ? -x : x;
 }
@@ -1106,26 +1200,21 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   const Prepared p = Prepare(dst, src, std::max(alpha, 1));
   if (!p.drawable) return;
 
-  // Bounding box of the four turned corners, in extended precision: each
-  // corner relative to the pivot is truncated to whole pixels, turned, and the
-  // turned offset truncated again before (x, y) is added.
-  const long double cos_a = TurnCos(angle);
-  const long double sin_a = TurnSin(angle);
-  const long double pivot_dx = static_cast<long double>(width) * pivot_x;
-  const long double pivot_dy = static_cast<long double>(height) * pivot_y;
-  const std::int32_t corner_x[] = {0, width, 0, width};
-  const std::int32_t corner_y[] = {0, 0, height, height};
-  std::int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  for (int i = 0; i < 4; ++i) {
-    const long double px = std::trunc(corner_x[i] - pivot_dx);
-    const long double py = std::trunc(corner_y[i] - pivot_dy);
-    const std::int64_t cx = static_cast<std::int64_t>(std::trunc(px * cos_a - py * sin_a)) + x;
-    const std::int64_t cy = static_cast<std::int64_t>(std::trunc(px * sin_a + py * cos_a)) + y;
-    min_x = i == 0 ? cx : std::min(min_x, cx);
-    max_x = i == 0 ? cx : std::max(max_x, cx);
-    min_y = i == 0 ? cy : std::min(min_y, cy);
-    max_y = i == 0 ? cy : std::max(max_y, cy);
+  // Bounding box of the four turned corners, from the cache when it keeps it.
+  TurnBox offsets;
+  const TurnBox* kept =
+      p.turn_cache != nullptr ? p.turn_cache->Box(angle, width, height, pivot_x, pivot_y) : nullptr;
+  if (kept != nullptr) {
+    offsets = *kept;
+  } else {
+    offsets = TurnedBox(width, height, pivot_x, pivot_y, angle);
+    if (p.turn_cache != nullptr)
+      p.turn_cache->KeepBox(angle, width, height, pivot_x, pivot_y, offsets);
   }
+  std::int64_t min_x = offsets.left + x;
+  std::int64_t min_y = offsets.top + y;
+  std::int64_t max_x = offsets.right + x;
+  std::int64_t max_y = offsets.bottom + y;
   // The maxima are exclusive; the turn cache keeps this unclipped box.
   const Rect64 box{min_x, min_y, max_x, max_y};
 
@@ -1213,8 +1302,7 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
     if (const std::optional<std::uint32_t> ink = p.turn_cache->UniformInk(); ink.has_value()) {
       painter.ink = *ink;
       painter.ink_run = p.spans.ink_run;
-      painter.ink_on_black_run =
-          PickSpans(dst.format->id, DrawMode::kOpaque, KeyMode::kNone).ink_run;
+      painter.ink_on_black_run = p.spans.ink_on_black;
       painter.ink_on_black =
           alpha >= kOpaqueAlpha
               ? *ink

@@ -104,4 +104,20 @@ TurnRecord* TurnCache::Record(std::int32_t angle, const TurnWalk& walk,
   return turn.get();
 }
 
+const TurnBox* TurnCache::Box(std::int32_t angle, std::int32_t width, std::int32_t height,
+                              double pivot_x, double pivot_y) const {
+  const BoxSlot& slot = boxes_[static_cast<std::uint32_t>(angle) & kSlotMask];
+  if (!slot.kept || slot.width != width || slot.height != height || slot.pivot_x != pivot_x ||
+      slot.pivot_y != pivot_y) {
+    return nullptr;
+  }
+  return &slot.box;
+}
+
+void TurnCache::KeepBox(std::int32_t angle, std::int32_t width, std::int32_t height, double pivot_x,
+                        double pivot_y, const TurnBox& box) {
+  boxes_[static_cast<std::uint32_t>(angle) & kSlotMask] =
+      BoxSlot{true, width, height, pivot_x, pivot_y, box};
+}
+
 }  // namespace abc::scene

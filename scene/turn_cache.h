@@ -110,6 +110,14 @@ class TurnRecord {
   std::size_t mask_capacity_ = 0;
 };
 
+// Where a turned draw's bounding box lies from the draw's (x, y).
+struct TurnBox {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t right = 0;  // exclusive
+  std::int64_t bottom = 0;
+};
+
 class TurnCache {
  public:
   static constexpr std::size_t kSlots = 256;
@@ -132,7 +140,24 @@ class TurnCache {
   TurnRecord* Record(std::int32_t angle, const TurnWalk& walk, std::int64_t first_row_offset,
                      std::int64_t rows, std::int64_t row_pixels);
 
+  // The box kept for a turn of draws of these sizes and pivot, if any. It is
+  // worked out in extended precision, the dearest part of a draw whose rows
+  // are remembered, and is the same wherever the draw lands.
+  const TurnBox* Box(std::int32_t angle, std::int32_t width, std::int32_t height, double pivot_x,
+                     double pivot_y) const;
+  void KeepBox(std::int32_t angle, std::int32_t width, std::int32_t height, double pivot_x,
+               double pivot_y, const TurnBox& box);
+
  private:
+  struct BoxSlot {
+    bool kept = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    double pivot_x = 0;
+    double pivot_y = 0;
+    TurnBox box;
+  };
+  std::array<BoxSlot, kSlots> boxes_;
   SurfaceView view_;
   std::uint32_t masked_key_ = 0;
   std::optional<std::uint32_t> uniform_ink_;
