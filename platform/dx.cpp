@@ -301,7 +301,7 @@ SurfaceView TDXDraw::PresentablePixels() {
 void TDXDraw::Present() {
   const SurfaceView pixels = PresentablePixels();
   if (pixels.Empty()) return;
-  CopyToWindow(pixels, wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait);
+  CopyToWindow(pixels, wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait, Send::kNow);
   window_shows_back_ = true;
 }
 
@@ -313,7 +313,7 @@ void TDXDraw::Present(std::span<const Region> changed) {
   const bool fits = std::all_of(changed.begin(), changed.end(),
                                 [&](const Region& r) { return r.Extent() == back_size; });
   if (!window_shows_back_ || !fits) {
-    CopyToWindow(pixels, vblank);
+    CopyToWindow(pixels, vblank, Send::kNow);
     window_shows_back_ = true;
     return;
   }
@@ -324,7 +324,7 @@ void TDXDraw::Present(std::span<const Region> changed) {
 void TDXDraw::Paint(const SurfaceView& window_pixels) {
   // A repaint shows the last frame again, without waiting for the display.
   if (!initialized_ || in_progress_ || !has_back_) return;
-  CopyToWindow(window_pixels, VerticalBlank::kDontWait);
+  CopyToWindow(window_pixels, VerticalBlank::kDontWait, Send::kByForm);
 }
 
 Rect TDXDraw::TargetRect() const {
@@ -392,7 +392,7 @@ void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels,
   Form().Application().GetBackend().FlushWindow(Form().Handle(), rects_);
 }
 
-void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank) {
+void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank, Send send) {
   const Rect target = TargetRect();
   // The copy lands only on the visible part of this control: not outside it,
   // not outside the window, and not on the controls in front of it.
@@ -418,7 +418,9 @@ void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblan
                   src.Row(y - target.top) + (r.left - target.left) * bpp, bytes);
     }
   }
-  backend.FlushWindow(Form().Handle(), std::span<const Rect>(clip.rects.data(), clip.count));
+  if (send == Send::kNow) {
+    backend.FlushWindow(Form().Handle(), std::span<const Rect>(clip.rects.data(), clip.count));
+  }
 }
 
 void TDXDraw::BoundsChanged() {

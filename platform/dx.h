@@ -103,7 +103,10 @@ class TDXDraw : public TControl {
   // The window's pixels when they can be presented into, else an empty view.
   SurfaceView PresentablePixels();
   Rect TargetRect() const;
-  void CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank);
+  // Whether a copy into the window's pixels is sent to the screen at once, or
+  // left to the form, which paints and sends its window as a whole.
+  enum class Send : std::uint8_t { kNow, kByForm };
+  void CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank, Send send);
   void CopyChangedToWindow(const SurfaceView& window_pixels, std::span<const Region> changed);
 
   bool initialize_requested_ = false;
