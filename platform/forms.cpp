@@ -366,9 +366,21 @@ TLabel::TLabel(TForm& form, TControl* parent, const ObjectDescription& descripti
   Color = description.Colour("Color", 0x000000);
   FontColor = description.Colour("Font.Color", 0x000000);
   auto_size_ = description.Boolean("AutoSize", true);
-  font_ = form.Application().FontFor(description.String("Font.Name", "MS Sans Serif"),
-                                     CharacterHeight(description));
-  SetCaption(description.String("Caption", ""));
+  font_family_ = description.String("Font.Name", "MS Sans Serif");
+  font_height_px_ = CharacterHeight(description);
+  caption_ = description.String("Caption", "");
+  form.Application().DoWhenIdle(this, [this] { LoadFont(); });
+}
+
+TLabel::~TLabel() {
+  form_.Application().CancelIdleTasks(this);
+}
+
+void TLabel::LoadFont() {
+  if (font_loaded_) return;
+  font_loaded_ = true;
+  font_ = form_.Application().FontFor(font_family_, font_height_px_);
+  AdjustSize();
 }
 
 void TLabel::SetCaption(std::string caption) {
@@ -377,13 +389,14 @@ void TLabel::SetCaption(std::string caption) {
 }
 
 void TLabel::AdjustSize() {
-  // The label is exactly as large as its text; without a font it keeps the
-  // size its description gives.
+  // The label is exactly as large as its text; without a font (or before it
+  // has one) it keeps the size its description gives.
   if (!auto_size_ || font_ == nullptr) return;
   SetBounds(Rect::FromSize(Left(), Top(), font_->TextWidth(caption_), font_->LineHeight()));
 }
 
 void TLabel::Paint(const SurfaceView& window_pixels) {
+  LoadFont();
   const Rect r = ClientRectInForm().Intersect(Rect{0, 0, window_pixels.width, window_pixels.height});
   if (r.Empty()) return;
   FillRect(window_pixels, r, PackColorRef(*window_pixels.format, Color));
@@ -449,6 +462,14 @@ void TApplication::HandleCurrentException() {
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+
+void TApplication::DoWhenIdle(const void* owner, std::function<void()> task) {
+  idle_tasks_.push_back(IdleTask{owner, std::move(task)});
+}
+
+void TApplication::CancelIdleTasks(const void* owner) {
+  std::erase_if(idle_tasks_, [owner](const IdleTask& t) { return t.owner == owner; });
+}
 
 void TApplication::Terminate() {
   Message quit;
@@ -660,6 +681,19 @@ void TApplication::Run() {
       }
       RunDeferred();
       if (!posted_.empty()) continue;
+    }
+    if (!idle_tasks_.empty()) {
+      // One task a pass, so that messages that come meanwhile are not kept
+      // waiting behind them all.
+      const std::function<void()> task = std::move(idle_tasks_.front().task);
+      idle_tasks_.pop_front();
+      try {
+        task();
+      } catch (...) {
+        HandleCurrentException();
+      }
+      RunDeferred();
+      continue;
     }
     const std::int32_t timer_ms = MillisecondsToNextTimer();
     if (timer_ms >= 0 && (wait_ms < 0 || timer_ms < wait_ms)) wait_ms = timer_ms;

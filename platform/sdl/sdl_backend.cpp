@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -155,6 +156,16 @@ const PixelFormat* MatchPixelFormat(Uint32 sdl_format) {
   return nullptr;
 }
 
+// Whether the session tells where its message bus is: by the address in the
+// environment, or by the bus socket in the user's runtime folder.
+bool SessionBusAnnounced() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat info {};
+  return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
+
 // The largest pause of one poll while the timeout is "no limit"; waiting in
 // slices of this length still sleeps all the time.
 constexpr std::chrono::hours kLongestPoll{1};
@@ -273,6 +284,15 @@ bool SdlBackend::Open(std::string& error) {
   // maps each 5-bit channel to the wrong level (black shows as a dark
   // purple). A TrueColor visual shows the window's pixels as they are.
   SDL_setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
+  // --- no message bus of SDL's own
+  // SDL connects to the session's message bus for input methods and for
+  // keeping the screen saver off, neither of which the program uses (it
+  // reads keys, not text, and lets the screen saver be). Where the session
+  // announces no bus, the bus library would start one of its own, a daemon
+  // that outlives the program, and the first window would wait a tenth of a
+  // second for it. Then the program announces that there is none.
+  if (!SessionBusAnnounced()) SDL_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  // --- end of no message bus of SDL's own
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = std::string("cannot open the display: no X server at DISPLAY=") + display_name +
             " (is a desktop session running?)";
