@@ -980,19 +980,22 @@ void PaintWholeRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* dst
   const std::int64_t lo = std::max<std::int64_t>(first, 0);
   const std::int64_t hi = std::min<std::int64_t>(p.x + row.start_x + row.last_ink, p.dst_width - 1);
   if (lo > hi) return;
-  if (p.drawn != nullptr) {
-    p.drawn->AddSpan(static_cast<int>(row_y), static_cast<int>(lo), static_cast<int>(hi + 1));
-  }
-  // Over black the ink is one value; where something lies below, it is
+  // Over black the ink is one value, and when that value is black itself
+  // (black ink, or ink too faint to show) nothing there changes at all, so
+  // nothing is painted or noted; where something lies below, the ink is
   // blended with it.
   const std::uint8_t* mask = p.turn->Mask(row);
+  const Span below = NotBlack(p, row_y, lo, hi);
+  const bool black_on_black = p.black_known && p.ink_on_black == 0;
+  Span painted = black_on_black ? below : Span{static_cast<int>(lo), static_cast<int>(hi + 1)};
+  if (painted.Empty()) return;
+  if (p.drawn != nullptr) p.drawn->AddSpan(static_cast<int>(row_y), painted.left, painted.right);
   const auto on_black = [&](std::int64_t from, std::int64_t to) {
-    if (from < to) {
+    if (from < to && !black_on_black) {
       p.ink_on_black_run(dst_row + from * p.bytes, to - from, mask, from - first, p.ink_on_black,
                          p.walk.rule);
     }
   };
-  const Span below = NotBlack(p, row_y, lo, hi);
   if (below.Empty()) {
     on_black(lo, hi + 1);
     return;
