@@ -51,18 +51,19 @@ Rect AnchorArea(SceneState s, TDXImageList& images, const SurfaceView& back) {
   return area;
 }
 
-// Step 6: each letter of the anchor word, opaque, on `back`, whose row 0 is
-// row `top` of the frame's surface (a band of it, when only some rows of the
-// anchor are drawn again).
-void DrawAnchor(SceneState& s, TDXImageList& images, const SurfaceView& back, int top,
+// Step 6: each letter of the anchor word, opaque, on `back`, whose pixel
+// (0, 0) is pixel `origin` of the frame's surface (a part of it, when only
+// some pixels of the anchor are drawn again).
+void DrawAnchor(SceneState& s, TDXImageList& images, const SurfaceView& back, Point origin,
                 Region* drawn) {
   for (const char letter : s.CurrentWord) {
     s.LetterIndex = letter - C::kLetterCodeBase;
     TPictureCollectionItem& item = images.Items(s.LetterIndex);
     const Rect dest = AnchorRect(s, item);
     if (!back.Empty()) {
-      const Rect in_band{dest.left, Add(dest.top, -top), dest.right, Add(dest.bottom, -top)};
-      item.StretchBlend(back, in_band, 0, C::kAnchorAlpha, DrawNotes{drawn, false, {}});
+      const Rect in_part{Add(dest.left, -origin.x), Add(dest.top, -origin.y),
+                         Add(dest.right, -origin.x), Add(dest.bottom, -origin.y)};
+      item.StretchBlend(back, in_part, 0, C::kAnchorAlpha, DrawNotes{drawn, false, {}});
     }
   }
 }
@@ -116,25 +117,28 @@ void Advance(SceneState& s) {
   if (!s.Leaving) s.FrameCount = Add(s.FrameCount, 1);
 }
 
-// The rows of `rect` that `region` meets, as a band as wide as `rect`.
-Rect RowsMet(const Region& region, const Rect& rect) {
-  Rect band;
+// The smallest rectangle holding every pixel of `rect` that `region` has;
+// `into` is widened to hold it as well.
+void AddMet(const Region& region, const Rect& rect, Rect& into) {
   const int end = std::min(rect.bottom, region.EndRow());
   for (int y = std::max(rect.top, region.FirstRow()); y < end; ++y) {
     const Span span = region.Row(y);
-    if (span.Empty() || span.right <= rect.left || rect.right <= span.left) continue;
-    band = band.Empty() ? Rect{rect.left, y, rect.right, y + 1}
-                        : Rect{rect.left, band.top, rect.right, y + 1};
+    const int left = std::max(span.left, rect.left);
+    const int right = std::min(span.right, rect.right);
+    if (left >= right) continue;
+    into = into.Empty() ? Rect{left, y, right, y + 1}
+                        : Rect{std::min(into.left, left), std::min(into.top, y),
+                               std::max(into.right, right), std::max(into.bottom, y + 1)};
   }
-  return band;
 }
 
-// Rows top .. bottom - 1 of a surface, as a surface of their own.
-SurfaceView Rows(const SurfaceView& surface, int top, int bottom) {
-  SurfaceView rows = surface;
-  rows.pixels = surface.Row(top);
-  rows.height = bottom - top;
-  return rows;
+// A rectangle of a surface, as a surface of its own.
+SurfaceView Part(const SurfaceView& surface, const Rect& rect) {
+  SurfaceView part = surface;
+  part.pixels = surface.Row(rect.top) + rect.left * surface.format->bytes_per_pixel;
+  part.width = rect.Width();
+  part.height = rect.Height();
+  return part;
 }
 
 }  // namespace
@@ -143,7 +147,7 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
                RandomGenerator& random) {
   if (!back.Empty()) FillSurface(back, 0);
   PlaceAnchor(s, images);
-  DrawAnchor(s, images, back, 0, nullptr);
+  DrawAnchor(s, images, back, Point{}, nullptr);
   DrawSwirl(s, images, back, random, {});
   Advance(s);
 }
@@ -178,19 +182,13 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
   PlaceAnchor(s, images);
   const Rect anchor = AnchorArea(s, images, back);
   const bool anchor_stays = !fresh && anchor == areas.anchor;
-  // An anchor that stays where it stood is still on the surface, but for the
-  // rows the letters of the frame before covered, which their clear below
-  // blacks out: those rows of it are drawn again, over their old pixels or
-  // black, and come out as they were.
-  Rect band;
+  // An anchor that stays where it stood is still on the surface, but for
+  // what the letters of the frame before covered, which their clear below
+  // blacks out: that part of it is drawn again, over its old pixels or black,
+  // and comes out as it was.
+  Rect touched;
   if (anchor_stays) {
-    for (const Region& region : swirl_drawn) {
-      const Rect met = RowsMet(region, anchor);
-      if (met.Empty()) continue;
-      band = band.Empty() ? met
-                          : Rect{anchor.left, std::min(band.top, met.top), anchor.right,
-                                 std::max(band.bottom, met.bottom)};
-    }
+    for (const Region& region : swirl_drawn) AddMet(region, anchor, touched);
   }
 
   // What was drawn before goes back to black: the only pixels that are not.
@@ -202,12 +200,12 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
     areas.changed[0].Clear();
     // The anchor's own pixels do not change; what the letters' clear took
     // from it is in their changed areas.
-    const SurfaceView rows = band.Empty() ? SurfaceView{} : Rows(back, band.top, band.bottom);
-    DrawAnchor(s, images, rows, band.top, nullptr);
+    const SurfaceView part = touched.Empty() ? SurfaceView{} : Part(back, touched);
+    DrawAnchor(s, images, part, Point{touched.left, touched.top}, nullptr);
   } else {
     ClearArea(back, anchor_drawn);
     anchor_drawn.Clear();
-    DrawAnchor(s, images, back, 0, &anchor_drawn);
+    DrawAnchor(s, images, back, Point{}, &anchor_drawn);
     areas.changed[0].Add(anchor_drawn);
   }
   areas.anchor = anchor;

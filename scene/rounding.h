@@ -36,7 +36,12 @@ inline std::int32_t Nearest(long double x) {
   const long double fraction = x - below;
   constexpr long double kHalf = 0.5L;
   constexpr long double kTwo = 2.0L;
-  const bool below_is_odd = std::fmod(below, kTwo) != 0.0L;
+  // An integral value within 64 bits converts exactly, and its parity is its
+  // lowest bit; beyond, the remainder of a division by two says it.
+  constexpr long double kExactInt64 = 0x1p62L;
+  const bool below_is_odd = std::fabs(below) < kExactInt64
+                                ? (static_cast<std::int64_t>(below) & 1) != 0
+                                : std::fmod(below, kTwo) != 0.0L;
   const bool round_up = fraction > kHalf || (fraction == kHalf && below_is_odd);
   return rounding_detail::SaturateIntegral(round_up ? below + 1.0L : below);
 }
