@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "scene/fixed_point.h"
+#include "scene/rounding.h"
 #include "scene/turn_cache.h"
 #include "scene/turn_table.h"
 
@@ -767,7 +768,7 @@ void FillRows(const SurfaceView& dst, std::uint32_t raw) {
 
 // trunc(value * 65536) for a table value in [-1, 1]; the product is exact.
 Fixed FixedFromTurn(double value) {
-  return static_cast<Fixed>(std::trunc(static_cast<long double>(value) * kFixedOne));
+  return Trunc(static_cast<long double>(value) * kFixedOne);
 }
 
 // -angle without overflow at the 32-bit minimum; only the low 8 bits matter.
@@ -1055,8 +1056,15 @@ void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, Acc u, Acc v,
   const Acc room = g.dst_width - g.min_x;  // pixels from min_x to the right edge
   // Rows kept whole are painted from their masks, which needs one ink value.
   const bool whole_rows = painter.record_walk && painter.ink_run != nullptr;
+  // Rows are remembered one after another: the records a few rows on are
+  // fetched while this one is painted.
+  constexpr std::int64_t kRowsAhead = 4;
   for (std::int64_t row = g.first_row; row < g.end_row; ++row, u -= g.bu, v += g.cv) {
     if (whole_rows) {
+      if (const TurnRow* ahead = painter.turn->Row(row + kRowsAhead - painter.y)) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(painter.turn->Mask(*ahead));
+      }
       TurnRow* kept = painter.turn->Row(row - painter.y);
       if (kept != nullptr && kept->count == TurnRow::kUnknown) {
         LearnWholeRow(painter, g, *kept, u, v);
