@@ -2,10 +2,16 @@
 //
 //   BM_Frame/<format>   one whole frame of the real program in its steady
 //                       state: the main window's frame handler (drawable check,
-//                       clear, the anchor letter, the three turned letters, and
-//                       the copy Present makes into the window's pixels), on the
-//                       in-memory window system in that pixel format, after the
-//                       letters have turned once (256 frames)
+//                       the clear of what the frame before drew, the anchor
+//                       letter, the three turned letters, and Present's copy of
+//                       the pixels that differ into the window's pixels and its
+//                       flush), on the in-memory window system in that pixel
+//                       format, after the letters have turned once (256
+//                       frames); the frames go on turn after turn. Counters
+//                       over one more whole turn, each frame timed alone:
+//                       turn_median_ns and turn_max_ns, and what the window
+//                       system is sent, sent_bytes_median and sent_bytes_max
+//                       (pixel bytes of the flushed rectangles), rects_median
 //   BM_FramePortable/<format>
 //                       the same with the one-pixel loops that processors without
 //                       AVX2 run
@@ -29,6 +35,8 @@
 // floor follows the runs (bench/floor_table.h).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -82,6 +90,9 @@ std::int32_t AlphaFor(DrawMode mode) {
 class ProgramInMemory {
  public:
   explicit ProgramInMemory(const abc::PixelFormat& format) : backend_(kScreen, format) {
+    // What is sent is counted; keeping a copy of the screen is the window
+    // system's work, not the program's.
+    backend_.keep_screen = false;
     abc::shell::ResetFenetreUnit();
     abc::shell::Interaction = nullptr;
     abc::shell::Splash = nullptr;
@@ -98,12 +109,58 @@ class ProgramInMemory {
   ProgramInMemory& operator=(const ProgramInMemory&) = delete;
 
   abc::shell::TFenetre& Main() { return *abc::shell::Fenetre; }
-  int Presented() const { return backend_.flush_count; }
+  const abc::MemoryBackend::Window& MainWindow() const {
+    return *backend_.Find(abc::shell::Fenetre->Handle());
+  }
 
  private:
   abc::MemoryBackend backend_;
   abc::TApplication application_{backend_, "abc"};
 };
+
+template <class T>
+T Median(std::vector<T> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// Each frame of one whole turn timed alone, with what it sent the window system.
+void CountOneTurn(benchmark::State& state, ProgramInMemory& program) {
+  abc::shell::TFenetre& main = program.Main();
+  const abc::MemoryBackend::Window& window = program.MainWindow();
+  std::vector<double> times_ns;
+  std::vector<std::int64_t> bytes;
+  std::vector<std::int64_t> rects;
+  for (int i = 0; i < kFramesPerTurn; ++i) {
+    const std::int64_t bytes_before = window.flushed_bytes;
+    const std::int64_t rects_before = window.flushed_rects;
+    const auto start = std::chrono::steady_clock::now();
+    main.DXTimerTimer(&main, 1);
+    const auto end = std::chrono::steady_clock::now();
+    times_ns.push_back(std::chrono::duration<double, std::nano>(end - start).count());
+    bytes.push_back(window.flushed_bytes - bytes_before);
+    rects.push_back(window.flushed_rects - rects_before);
+  }
+  state.counters["turn_median_ns"] = Median(times_ns);
+  state.counters["turn_max_ns"] = *std::max_element(times_ns.begin(), times_ns.end());
+  state.counters["sent_bytes_median"] = static_cast<double>(Median(bytes));
+  state.counters["sent_bytes_max"] =
+      static_cast<double>(*std::max_element(bytes.begin(), bytes.end()));
+  state.counters["rects_median"] = static_cast<double>(Median(rects));
+}
+
+// The window must hold the back surface after the frames: a frame that
+// copied too little would be cheap and wrong.
+bool WindowShowsBack(ProgramInMemory& program) {
+  const abc::SurfaceView back = program.Main().DXDraw->Surface();
+  const abc::SurfaceView window = program.MainWindow().pixels.View();
+  for (int y = 0; y < back.height; ++y) {
+    for (int x = 0; x < back.width; ++x) {
+      if (abc::ReadPixel(window, x, y) != abc::ReadPixel(back, x, y)) return false;
+    }
+  }
+  return true;
+}
 
 void BM_Frame(benchmark::State& state, const abc::PixelFormat* format,
               abc::scene::SpanEngine engine) {
@@ -114,15 +171,13 @@ void BM_Frame(benchmark::State& state, const abc::PixelFormat* format,
   // turn, so the turned draws know every turn (BM_FirstTurn measures the turn
   // before that).
   for (int i = 0; i < kFramesPerTurn; ++i) main.DXTimerTimer(&main, 1);
-  const int presented_before = program.Presented();
   for (auto _ : state) {
     main.DXTimerTimer(&main, 1);
     benchmark::ClobberMemory();
   }
+  CountOneTurn(state, program);
   abc::scene::UseSpanEngine(abc::scene::SpanEngine::kBest);
-  if (program.Presented() - presented_before != static_cast<int>(state.iterations())) {
-    state.SkipWithError("the frames were not presented into the window");
-  }
+  if (!WindowShowsBack(program)) state.SkipWithError("the window does not show the last frame");
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 

@@ -3,7 +3,7 @@
 # real abc on a real X server (Xvfb, 24-bit, with openbox), hint and help
 # window included.
 #
-#   bench/cpu_usage.sh BUILD_DIR [SECONDS] [SETTLE_SECONDS]
+#   [SCREEN=WIDTHxHEIGHT] bench/cpu_usage.sh BUILD_DIR [SECONDS] [SETTLE_SECONDS]
 #
 # Starts the X server and the window manager, starts abc, waits until its
 # main window is on the screen (start-up is over), and then measures for
@@ -15,11 +15,16 @@
 # measured is the steady state. CPU time is read from /proc/PID/stat (user +
 # system, all threads) and from the scheduler (nanoseconds, all threads)
 # at both ends of the measurement, for abc and for
-# Xvfb, which does the drawing work of every frame abc sends it. Peak
-# resident memory is abc's VmHWM from /proc/PID/status at the end.
+# Xvfb, which does the drawing work of every frame abc sends it; what the
+# user pays is the two together. Peak resident memory is abc's VmHWM from
+# /proc/PID/status at the end. SCREEN sets the X server's screen size
+# (1024x768 by default): the backdrop covers it, and memory must not grow
+# with it.
 #
-# Ends with the figures and a verdict against the goals: abc under 1.5 % of
-# one core, peak memory under 40 MB. Exits 1 when a goal is missed.
+# Ends with the figures and a verdict against the goals: abc and Xvfb
+# together under 0.7 % of one core while the letters make their first turn
+# (a measurement that starts within 26 s), under 0.4 % once every angle is
+# remembered; peak memory under 24 MB. Exits 1 when a goal is missed.
 set -u
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -36,8 +41,20 @@ START_SECONDS=10
 F1_AFTER_SECONDS=1
 HELP_SECONDS=2
 HELP_TITLE=" Verbomancie : a"
-CPU_GOAL_PERCENT=1.5
-PEAK_GOAL_KB=$((40 * 1024))
+# One whole turn of the letters, during which every angle is drawn first.
+FIRST_TURN_SECONDS=26
+CPU_GOAL_FIRST_TURN_PERCENT=0.7
+CPU_GOAL_STEADY_PERCENT=0.4
+PEAK_GOAL_KB=$((24 * 1024))
+if ((SETTLE_SECONDS >= FIRST_TURN_SECONDS)); then
+  CPU_GOAL_PERCENT=$CPU_GOAL_STEADY_PERCENT
+else
+  CPU_GOAL_PERCENT=$CPU_GOAL_FIRST_TURN_PERCENT
+fi
+if [[ -n ${SCREEN:-} ]]; then
+  DESKTOP_SCREEN_WIDTH=${SCREEN%x*}
+  DESKTOP_SCREEN_HEIGHT=${SCREEN#*x}
+fi
 
 desktop_start "$DEPTH" || exit 2
 TICKS_PER_SECOND=$(getconf CLK_TCK)
@@ -93,18 +110,21 @@ awk -v abc=$((abc_end - abc_start)) -v xvfb=$((xvfb_end - xvfb_start)) \
   -v abc_ns=$((abc_end_ns - abc_start_ns)) -v xvfb_ns=$((xvfb_end_ns - xvfb_start_ns)) \
   -v ns=$((t_end - t_start)) -v hz="$TICKS_PER_SECOND" -v peak="$peak_kb" -v rss="$rss_kb" \
   -v goal="$CPU_GOAL_PERCENT" -v peak_goal="$PEAK_GOAL_KB" -v threads="$threads" \
-  -v help="$help_seen" 'BEGIN {
+  -v help="$help_seen" -v screen="${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}" 'BEGIN {
     seconds = ns / 1e9
     abc_pct = 100 * abc / hz / seconds
     xvfb_pct = 100 * xvfb / hz / seconds
-    printf "measured %.2f s (clock ticks of %.0f ms); help window made: %s\n", seconds, 1000 / hz, help
+    printf "measured %.2f s (clock ticks of %.0f ms) on a %s screen; help window made: %s\n", seconds, 1000 / hz, screen, help
     abc_fine = 100 * abc_ns / ns
     xvfb_fine = 100 * xvfb_ns / ns
-    printf "abc:  %d ticks = %.2f %% of one core; scheduler: %.3f %% (goal < %.1f %%)\n", abc, abc_pct, abc_fine, goal
+    both_pct = abc_pct + xvfb_pct
+    both_fine = abc_fine + xvfb_fine
+    printf "abc:  %d ticks = %.2f %% of one core; scheduler: %.3f %%\n", abc, abc_pct, abc_fine
     printf "Xvfb: %d ticks = %.2f %% of one core; scheduler: %.3f %%\n", xvfb, xvfb_pct, xvfb_fine
+    printf "abc + Xvfb: %.2f %% of one core; scheduler: %.3f %% (goal < %.1f %%)\n", both_pct, both_fine, goal
     printf "abc memory: peak (VmHWM) %.1f MB, resident at the end %.1f MB, %d threads (goal: peak < %.0f MB)\n",
       peak / 1024, rss / 1024, threads, peak_goal / 1024
-    ok = abc_pct < goal && abc_fine < goal && peak < peak_goal
+    ok = both_pct < goal && both_fine < goal && peak < peak_goal
     printf "%s\n", ok ? "goals met" : "GOAL MISSED"
     exit ok ? 0 : 1
   }'

@@ -10,8 +10,9 @@ namespace abc::bench {
 
 namespace {
 
-// A frame may cost at most this many times its floor.
-constexpr double kFloorGoal = 3.0;
+
+// A frame clears and sends only what changed: at most half of the floor.
+constexpr double kFloorGoal = 0.5;
 constexpr double kNsPerSecond = 1e9;
 constexpr std::size_t kLineBytes = 160;
 
@@ -59,7 +60,7 @@ void FloorTable::Print(std::ostream& out) const {
     if (!header_printed) {
       std::array<char, kLineBytes> header{};
       std::snprintf(header.data(), header.size(),
-                    "%-10s %14s %14s %8s  goal: frame within %.0fx its floor", "format",
+                    "%-10s %14s %14s %8s  goal: frame within %.1fx its floor", "format",
                     "frame_cpu_ns", "floor_cpu_ns", "ratio", kFloorGoal);
       out << '\n' << header.data() << '\n';
       header_printed = true;

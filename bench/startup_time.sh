@@ -4,13 +4,13 @@
 #
 #   bench/startup_time.sh BUILD_DIR [RUNS]
 #
-# Each run notes the time, starts abc, and asks the X server in a tight loop
-# (xwininfo, no pause between attempts, 10 s deadline) whether a window named
-# "abc" is viewable; the time of the first yes is the start-up time. Each
-# attempt costs a few milliseconds, which bounds the resolution. The program
-# is then ended with SIGTERM, and the next run starts on the same server.
-# Prints every run and the median of RUNS (7 by default) against the goal
-# of 0.3 s; exits 1 when the median misses it.
+# Each run is timed by abc-startup-probe, which connects to the X server,
+# notes the time, starts abc, and asks the server every millisecond (from
+# within its own connection, without starting a process a look) whether a
+# window named "abc" is viewable; the time of the first yes is the start-up
+# time (10 s deadline). The program is then ended with SIGTERM, and the next
+# run starts on the same server. Prints every run and the median of RUNS (7
+# by default) against the goal of 150 ms; exits 1 when the median misses it.
 set -u
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -20,42 +20,28 @@ source "$HERE/../tests/desktop/lib.sh"
 BUILD_DIR=${1:?usage: startup_time.sh BUILD_DIR [RUNS]}
 RUNS=${2:-7}
 ABC=$(find_program abc) || exit 2
+PROBE=$(find_program abc-startup-probe) || exit 2
 
 DEPTH=24
-DEADLINE_NS=$((10 * 1000 * 1000 * 1000))
-GOAL_MS=300
+DEADLINE_MS=10000
+GOAL_MS=150
 EXIT_SECONDS=5
 
 desktop_start "$DEPTH" || exit 2
-
-main_viewable() {
-  xwininfo -name abc 2>/dev/null | grep -q 'Map State: IsViewable'
-}
 
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 times_ms=()
 for ((run = 1; run <= RUNS; run++)); do
-  start_ns=$(date +%s%N)
-  "$ABC" >"$(desktop_tmp)/abc-$run.log" 2>&1 &
-  pid=$!
-  desktop_track "$pid"
-  shown_ns=""
-  while :; do
-    if main_viewable; then
-      shown_ns=$(date +%s%N)
-      break
-    fi
-    if (($(date +%s%N) - start_ns > DEADLINE_NS)); then break; fi
-  done
-  kill -TERM "$pid" 2>/dev/null
-  wait_until "$EXIT_SECONDS" gone "$pid"
-  wait "$pid" 2>/dev/null
-  if [[ -z $shown_ns ]]; then
-    echo "run $run: the main window did not appear within 10 s" >&2
+  if ! result=$("$PROBE" abc "$DEADLINE_MS" "$ABC" 2>"$(desktop_tmp)/abc-$run.log"); then
+    echo "run $run: the main window did not appear within $((DEADLINE_MS / 1000)) s" >&2
     exit 1
   fi
-  ms=$(awk -v ns=$((shown_ns - start_ns)) 'BEGIN { printf "%.1f", ns / 1e6 }')
+  ms=${result% *}
+  pid=${result#* }
+  desktop_track "$pid"
+  kill -TERM "$pid" 2>/dev/null
+  wait_until "$EXIT_SECONDS" gone "$pid"
   printf 'run %d: %s ms\n' "$run" "$ms"
   times_ms+=("$ms")
 done

@@ -36,6 +36,9 @@ enum class TaskbarEntry : std::uint8_t { kShown, kHidden };
 enum class PointerStyle : std::uint8_t { kDefault, kHidden };
 enum class WindowPlacement : std::uint8_t { kNormal, kMaximized };
 enum class Activation : std::uint8_t { kActivate, kNoActivate };
+// A window that shows nothing but its background colour keeps no pixels of
+// its own: the window system paints it, also whenever it is uncovered.
+enum class WindowContents : std::uint8_t { kDrawn, kBackgroundOnly };
 
 // The program icon, 32 x 32, one 0xAARRGGBB value a pixel, rows top first.
 struct Icon {
@@ -52,6 +55,7 @@ struct WindowSpec {
   TaskbarEntry taskbar = TaskbarEntry::kShown;
   PointerStyle pointer = PointerStyle::kDefault;
   WindowPlacement placement = WindowPlacement::kNormal;
+  WindowContents contents = WindowContents::kDrawn;
   std::uint32_t background_bgr = 0;  // 0x00BBGGRR
   Icon icon;
   // The window this one belongs to, kept behind it (kNoWindow: none).
@@ -64,7 +68,7 @@ enum class EventType : std::uint8_t {
   kCloseRequest,  // the window manager asks the window to close
   kFocusIn,       // the window now holds the keyboard focus
   kFocusOut,      // the window lost the keyboard focus
-  kExpose,        // the window's contents must be shown again
+  kExpose,        // the window's contents must be shown again (area)
   kResized,       // the window's client area has a new size (size)
   kMouseDown,     // button: 1 left, 2 middle, 3 right
   kSessionEnd,    // the session is ending (SIGTERM, SIGHUP, SIGINT)
@@ -80,6 +84,7 @@ struct Event {
   std::uint16_t key = 0;
   int button = 0;
   Size size;
+  Rect area;  // of the client area; empty: all of it
 };
 
 // The steps of preparing a window for drawing whose failure the drawing
@@ -114,8 +119,9 @@ class Backend {
   virtual void SetWindowBounds(WindowHandle window, const Rect& bounds) = 0;
   virtual void ActivateWindow(WindowHandle window) = 0;
 
-  // The window's pixels in the desktop's format, the size of its client area.
-  // Drawing into them shows nothing until FlushWindow pushes the given rectangles.
+  // The window's pixels in the desktop's format, the size of its client area
+  // (none for a window of WindowContents::kBackgroundOnly). Drawing into them
+  // shows nothing until FlushWindow pushes the given rectangles.
   virtual SurfaceView WindowPixels(WindowHandle window) = 0;
   virtual void FlushWindow(WindowHandle window, std::span<const Rect> rects) = 0;
   // True when the window system took the window's pixel memory away (for

@@ -21,6 +21,15 @@ constexpr const char* kUnsupportedDesktop =
 // of the drawing control; more covering controls than this are not needed.
 constexpr std::size_t kMaxClipRects = 16;
 
+// What the window system spends on one more rectangle of a present, in
+// bytes of pixels sent (a request, its reply-less round through the server,
+// the server's own bookkeeping of the damage): rows of changed pixels are
+// sent as one rectangle with the rows around them when that sends fewer
+// bytes in vain than this.
+constexpr std::int64_t kRectCostBytes = 4096;
+// The rectangles a present of a frame usually needs.
+constexpr std::size_t kUsualRects = 64;
+
 struct ClipList {
   std::array<Rect, kMaxClipRects> rects;
   std::size_t count = 0;
@@ -139,6 +148,8 @@ std::int32_t TDXTimer::OnIdle() {
 
 TDXDraw::TDXDraw(TForm& form, const ObjectDescription& description)
     : TControl(form, nullptr, &description) {
+  rects_.reserve(kUsualRects);
+  region_rects_.reserve(kUsualRects);
   auto_size_ = description.Boolean("AutoSize", true);
   wait_vblank_ = description.SetContains("Options", "doWaitVBlank");
   center_ = description.SetContains("Options", "doCenter");
@@ -175,6 +186,8 @@ void TDXDraw::MakeBackSurface() {
     throw EDXDrawError(FormatMessage("%s cannot be made", std::string("Surface")));
   }
   has_back_ = true;
+  window_shows_back_ = false;
+  ++back_version_;
 }
 
 void TDXDraw::Initialize() {
@@ -231,6 +244,7 @@ void TDXDraw::Finalize() {
   Notify(DXDrawNotification::kFinalize);
   back_ = abc::Surface();
   has_back_ = false;
+  window_shows_back_ = false;
   in_progress_ = false;
   initialized_ = false;
 }
@@ -244,7 +258,8 @@ bool TDXDraw::Restore() {
   if (!initialized_ || in_progress_) return false;
   Backend& backend = Form().Application().GetBackend();
   const WindowHandle window = Form().Handle();
-  if (PrimaryLost() && !backend.RestoreWindowPixels(window)) return false;
+  const bool pixels_were_lost = PrimaryLost();
+  if (pixels_were_lost && !backend.RestoreWindowPixels(window)) return false;
   in_progress_ = true;
   // Both surfaces are black again; the window only within the visible part
   // of this control, so the hint panel in front of it keeps its pixels.
@@ -254,8 +269,15 @@ bool TDXDraw::Restore() {
     const ClipList visible = VisibleArea(*this, ClientRectInForm(), pixels);
     for (std::size_t i = 0; i < visible.count; ++i) FillBlack(pixels, visible.rects[i]);
   }
+  // The window's pixels are black in memory; what the screen shows of them
+  // is not known until the next present sends them all.
+  window_shows_back_ = false;
+  ++back_version_;
   in_progress_ = false;
   Notify(DXDrawNotification::kRestore);
+  // Window pixels given back are new memory: the controls in front of this
+  // one (the hint) are painted into them again and the window is shown.
+  if (pixels_were_lost) Form().Update();
   return true;
 }
 
@@ -268,31 +290,110 @@ bool TDXDraw::IsDrawable() {
   return true;
 }
 
-void TDXDraw::Present() {
-  if (!initialized_ || in_progress_) return;
-  if (PrimaryLost() && (!Restore() || PrimaryLost())) return;
+SurfaceView TDXDraw::PresentablePixels() {
+  if (!initialized_ || in_progress_) return SurfaceView{};
+  if (PrimaryLost() && (!Restore() || PrimaryLost())) return SurfaceView{};
   TForm& form = Form();
-  if (!form.HandleAllocated() || !form.Visible() || !Showing()) return;
-  Backend& backend = form.Application().GetBackend();
-  const SurfaceView pixels = backend.WindowPixels(form.Handle());
+  if (!form.HandleAllocated() || !form.Visible() || !Showing()) return SurfaceView{};
+  return form.Application().GetBackend().WindowPixels(form.Handle());
+}
+
+void TDXDraw::Present() {
+  const SurfaceView pixels = PresentablePixels();
   if (pixels.Empty()) return;
-  CopyToWindow(pixels, wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait);
+  CopyToWindow(pixels, wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait, Send::kNow);
+  window_shows_back_ = true;
+}
+
+void TDXDraw::Present(std::span<const Region> changed) {
+  const SurfaceView pixels = PresentablePixels();
+  if (pixels.Empty()) return;
+  const VerticalBlank vblank = wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait;
+  const Size back_size{back_.Width(), back_.Height()};
+  const bool fits = std::all_of(changed.begin(), changed.end(),
+                                [&](const Region& r) { return r.Extent() == back_size; });
+  if (!window_shows_back_ || !fits) {
+    CopyToWindow(pixels, vblank, Send::kNow);
+    window_shows_back_ = true;
+    return;
+  }
+  if (vblank == VerticalBlank::kWait) Form().Application().GetBackend().WaitVerticalBlank();
+  CopyChangedToWindow(pixels, changed);
 }
 
 void TDXDraw::Paint(const SurfaceView& window_pixels) {
   // A repaint shows the last frame again, without waiting for the display.
   if (!initialized_ || in_progress_ || !has_back_) return;
-  CopyToWindow(window_pixels, VerticalBlank::kDontWait);
+  CopyToWindow(window_pixels, VerticalBlank::kDontWait, Send::kByForm);
 }
 
-void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank) {
+Rect TDXDraw::TargetRect() const {
   const Rect control = ClientRectInForm();
-  Rect target = Rect::FromSize(control.left, control.top, back_.Width(), back_.Height());
-  if (center_) {
-    target = Rect::FromSize(target.left + (control.Width() - back_.Width()) / 2,
-                            target.top + (control.Height() - back_.Height()) / 2, back_.Width(),
-                            back_.Height());
+  const Rect target = Rect::FromSize(control.left, control.top, back_.Width(), back_.Height());
+  if (!center_) return target;
+  return Rect::FromSize(target.left + (control.Width() - back_.Width()) / 2,
+                        target.top + (control.Height() - back_.Height()) / 2, back_.Width(),
+                        back_.Height());
+}
+
+void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels,
+                                  std::span<const Region> regions) {
+  const Rect target = TargetRect();
+  const ClipList clip = VisibleArea(*this, target, window_pixels);
+  if (clip.count == 0) return;
+  const SurfaceView src = back_.View();
+  const int bpp = window_pixels.format->bytes_per_pixel;
+  const std::int64_t rect_cost_pixels = kRectCostBytes / bpp;
+  // With nothing in front and the whole back surface in the window, the
+  // changed rows are copied and sent as they are.
+  const bool whole = clip.count == 1 && clip.rects[0] == target;
+  const Size window_size{window_pixels.width, window_pixels.height};
+  if (!whole && sent_.Extent() != window_size) sent_.Resize(window_size);
+  rects_.clear();
+  for (const Region& changed : regions) {
+    if (whole) {
+      for (int y = changed.FirstRow(); y < changed.EndRow(); ++y) {
+        const Span span = changed.Row(y);
+        if (span.Empty()) continue;
+        std::memcpy(window_pixels.Row(y + target.top) + (span.left + target.left) * bpp,
+                    src.Row(y) + span.left * bpp, static_cast<std::size_t>(span.Width()) * bpp);
+      }
+      changed.Cover(region_rects_, rect_cost_pixels);
+      for (const Rect& r : region_rects_) {
+        rects_.push_back(Rect{r.left + target.left, r.top + target.top, r.right + target.left,
+                              r.bottom + target.top});
+      }
+      continue;
+    }
+    sent_.Clear();
+    for (int y = changed.FirstRow(); y < changed.EndRow(); ++y) {
+      const Span span = changed.Row(y);
+      if (span.Empty()) continue;
+      const int window_y = y + target.top;
+      for (std::size_t i = 0; i < clip.count; ++i) {
+        const Rect& c = clip.rects[i];
+        if (window_y < c.top || window_y >= c.bottom) continue;
+        const int left = std::max(span.left + target.left, c.left);
+        const int right = std::min(span.right + target.left, c.right);
+        if (left >= right) continue;
+        std::memcpy(window_pixels.Row(window_y) + left * bpp,
+                    src.Row(y) + (left - target.left) * bpp,
+                    static_cast<std::size_t>(right - left) * bpp);
+        sent_.AddSpan(window_y, left, right);
+      }
+    }
+    // The rectangles may take in pixels beside the changed ones, even of the
+    // controls in front; the window's pixels hold what it shows there, so
+    // sending them again changes nothing.
+    sent_.Cover(region_rects_, rect_cost_pixels);
+    rects_.insert(rects_.end(), region_rects_.begin(), region_rects_.end());
   }
+  if (rects_.empty()) return;
+  Form().Application().GetBackend().FlushWindow(Form().Handle(), rects_);
+}
+
+void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank, Send send) {
+  const Rect target = TargetRect();
   // The copy lands only on the visible part of this control: not outside it,
   // not outside the window, and not on the controls in front of it.
   const ClipList clip = VisibleArea(*this, target, window_pixels);
@@ -317,7 +418,9 @@ void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblan
                   src.Row(y - target.top) + (r.left - target.left) * bpp, bytes);
     }
   }
-  backend.FlushWindow(Form().Handle(), std::span<const Rect>(clip.rects.data(), clip.count));
+  if (send == Send::kNow) {
+    backend.FlushWindow(Form().Handle(), std::span<const Rect>(clip.rects.data(), clip.count));
+  }
 }
 
 void TDXDraw::BoundsChanged() {

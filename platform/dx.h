@@ -4,10 +4,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "platform/forms.h"
+#include "platform/region.h"
 #include "platform/surface.h"
 
 namespace abc {
@@ -66,7 +68,18 @@ class TDXDraw : public TControl {
   // surface black, and lets the clients rebuild their surfaces.
   bool Restore();
   bool IsDrawable();
+  // Shows the whole back surface in the window.
   void Present();
+  // Shows the back surface in the window after a frame that changed only
+  // the given regions of it (in the back surface's pixels): only they are
+  // copied into the window's pixels and sent, each region on its own so that
+  // nothing between them is sent. When the window may not show the back
+  // surface elsewhere (its pixels were restored, the back surface was made
+  // anew), the whole back surface is presented.
+  void Present(std::span<const Region> changed);
+  // Counts up whenever the back surface is made anew or blacked out by a
+  // restore, so that whoever keeps track of what is drawn on it knows.
+  std::uint32_t BackSurfaceVersion() const { return back_version_; }
 
   bool Initialized() const { return initialized_; }
   SurfaceView Surface() { return back_.View(); }
@@ -87,7 +100,14 @@ class TDXDraw : public TControl {
   void Notify(DXDrawNotification notification);
   void MakeBackSurface();
   bool PrimaryLost();
-  void CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank);
+  // The window's pixels when they can be presented into, else an empty view.
+  SurfaceView PresentablePixels();
+  Rect TargetRect() const;
+  // Whether a copy into the window's pixels is sent to the screen at once, or
+  // left to the form, which paints and sends its window as a whole.
+  enum class Send : std::uint8_t { kNow, kByForm };
+  void CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank, Send send);
+  void CopyChangedToWindow(const SurfaceView& window_pixels, std::span<const Region> changed);
 
   bool initialize_requested_ = false;
   bool initialized_ = false;
@@ -98,6 +118,13 @@ class TDXDraw : public TControl {
   bool center_ = false;
   const PixelFormat* format_ = nullptr;
   abc::Surface back_;
+  // True while the window shows the back surface wherever this control is
+  // visible, on the screen as well as in the window's pixels.
+  bool window_shows_back_ = false;
+  std::uint32_t back_version_ = 0;
+  Region sent_;              // what a present sends of one region, in the window's pixels
+  std::vector<Rect> rects_;  // all it sends, as rectangles for the window system
+  std::vector<Rect> region_rects_;
   std::vector<DXDrawClient*> clients_;
 };
 

@@ -82,16 +82,23 @@ void TControl::SetHeight(int height) { SetBounds(Rect::FromSize(Left(), Top(), W
 void TControl::SetBounds(const Rect& bounds) {
   if (bounds == bounds_) return;
   const bool was_showing = Showing();
+  const Rect before = ClientRectInForm();
   bounds_ = bounds;
   BoundsChanged();
   // What the control uncovered and what it now covers are painted again.
-  if (was_showing) form_.Update();
+  if (was_showing) {
+    const Rect areas[] = {before, ClientRectInForm()};
+    form_.Invalidate(areas);
+  }
 }
 
 void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
-  if (form_.Visible()) form_.Update();
+  if (form_.Visible()) {
+    const Rect area = ClientRectInForm();
+    form_.Invalidate(std::span<const Rect>(&area, 1));
+  }
 }
 
 Rect TControl::ClientRectInForm() const {
@@ -161,6 +168,9 @@ WindowSpec TForm::MakeWindowSpec() const {
   spec.focus = enabled_ ? WindowFocus::kAccepts : WindowFocus::kNever;
   spec.pointer = Cursor == kCursorNone ? PointerStyle::kHidden : PointerStyle::kDefault;
   spec.placement = maximized_ ? WindowPlacement::kMaximized : WindowPlacement::kNormal;
+  // A window without controls shows only its colour, which the window system
+  // paints itself.
+  spec.contents = controls_.empty() ? WindowContents::kBackgroundOnly : WindowContents::kDrawn;
   spec.background_bgr = Color;
   // Windows other than those that draw belong to the application's hidden
   // window and get no taskbar entry of their own.
@@ -254,17 +264,29 @@ void TForm::KeyUp(std::uint16_t key) {
   if (OnKeyUp) OnKeyUp(this, key, ShiftState::kNone);
 }
 
-void TForm::Paint() {
-  if (!HandleAllocated()) return;
-  Backend& backend = Application().GetBackend();
-  const SurfaceView pixels = backend.WindowPixels(handle_);
-  if (pixels.Empty()) return;
+SurfaceView TForm::PaintPixels() {
+  if (!HandleAllocated()) return SurfaceView{};
+  const SurfaceView pixels = Application().GetBackend().WindowPixels(handle_);
+  if (pixels.Empty()) return pixels;
   FillRect(pixels, Rect{0, 0, pixels.width, pixels.height}, PackColorRef(*pixels.format, Color));
   for (TControl* control : controls_) {
     if (control->Visible()) control->Paint(pixels);
   }
+  return pixels;
+}
+
+void TForm::Paint() {
+  const SurfaceView pixels = PaintPixels();
+  if (pixels.Empty()) return;
   const Rect whole{0, 0, pixels.width, pixels.height};
-  backend.FlushWindow(handle_, std::span<const Rect>(&whole, 1));
+  Application().GetBackend().FlushWindow(handle_, std::span<const Rect>(&whole, 1));
+}
+
+void TForm::Invalidate(std::span<const Rect> areas) {
+  // Painting the pixels is cheap beside sending them: all of them are
+  // painted, only the parts asked for are sent.
+  if (!visible_ || PaintPixels().Empty()) return;
+  Application().GetBackend().FlushWindow(handle_, areas);
 }
 
 void TForm::Resized(Size client_size) {
@@ -276,16 +298,6 @@ void TForm::Resized(Size client_size) {
 
 void TForm::RemoveControl(TControl* control) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
-}
-
-void TForm::InvalidateControl(TControl& control) {
-  if (!visible_ || !HandleAllocated()) return;
-  Backend& backend = Application().GetBackend();
-  const SurfaceView pixels = backend.WindowPixels(handle_);
-  if (pixels.Empty()) return;
-  control.Paint(pixels);
-  const Rect r = control.ClientRectInForm().Intersect(Rect{0, 0, pixels.width, pixels.height});
-  if (!r.Empty()) backend.FlushWindow(handle_, std::span<const Rect>(&r, 1));
 }
 
 void TForm::BindHandlers(const std::map<std::string, TNotifyEvent, std::less<>>& notify,
@@ -360,9 +372,21 @@ TLabel::TLabel(TForm& form, TControl* parent, const ObjectDescription& descripti
   Color = description.Colour("Color", 0x000000);
   FontColor = description.Colour("Font.Color", 0x000000);
   auto_size_ = description.Boolean("AutoSize", true);
-  font_ = form.Application().FontFor(description.String("Font.Name", "MS Sans Serif"),
-                                     CharacterHeight(description));
-  SetCaption(description.String("Caption", ""));
+  font_family_ = description.String("Font.Name", "MS Sans Serif");
+  font_height_px_ = CharacterHeight(description);
+  caption_ = description.String("Caption", "");
+  form.Application().DoWhenIdle(this, [this] { LoadFont(); });
+}
+
+TLabel::~TLabel() {
+  form_.Application().CancelIdleTasks(this);
+}
+
+void TLabel::LoadFont() {
+  if (font_loaded_) return;
+  font_loaded_ = true;
+  font_ = form_.Application().FontFor(font_family_, font_height_px_);
+  AdjustSize();
 }
 
 void TLabel::SetCaption(std::string caption) {
@@ -371,13 +395,14 @@ void TLabel::SetCaption(std::string caption) {
 }
 
 void TLabel::AdjustSize() {
-  // The label is exactly as large as its text; without a font it keeps the
-  // size its description gives.
+  // The label is exactly as large as its text; without a font (or before it
+  // has one) it keeps the size its description gives.
   if (!auto_size_ || font_ == nullptr) return;
   SetBounds(Rect::FromSize(Left(), Top(), font_->TextWidth(caption_), font_->LineHeight()));
 }
 
 void TLabel::Paint(const SurfaceView& window_pixels) {
+  LoadFont();
   const Rect r = ClientRectInForm().Intersect(Rect{0, 0, window_pixels.width, window_pixels.height});
   if (r.Empty()) return;
   FillRect(window_pixels, r, PackColorRef(*window_pixels.format, Color));
@@ -443,6 +468,14 @@ void TApplication::HandleCurrentException() {
 }
 
 void TApplication::Adopt(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+
+void TApplication::DoWhenIdle(const void* owner, std::function<void()> task) {
+  idle_tasks_.push_back(IdleTask{owner, std::move(task)});
+}
+
+void TApplication::CancelIdleTasks(const void* owner) {
+  std::erase_if(idle_tasks_, [owner](const IdleTask& t) { return t.owner == owner; });
+}
 
 void TApplication::Terminate() {
   Message quit;
@@ -596,7 +629,11 @@ void TApplication::DispatchEvent(const Event& event) {
       if (active_window_ == event.window) active_window_ = kNoWindow;
       break;
     case EventType::kExpose:
-      if (form != nullptr) form->Update();
+      if (form != nullptr && form->Visible()) {
+        const Rect area =
+            event.area.Empty() ? Rect{0, 0, form->Width(), form->Height()} : event.area;
+        form->Invalidate(std::span<const Rect>(&area, 1));
+      }
       break;
     case EventType::kResized:
       if (form != nullptr) form->Resized(event.size);
@@ -650,6 +687,19 @@ void TApplication::Run() {
       }
       RunDeferred();
       if (!posted_.empty()) continue;
+    }
+    if (!idle_tasks_.empty()) {
+      // One task a pass, so that messages that come meanwhile are not kept
+      // waiting behind them all.
+      const std::function<void()> task = std::move(idle_tasks_.front().task);
+      idle_tasks_.pop_front();
+      try {
+        task();
+      } catch (...) {
+        HandleCurrentException();
+      }
+      RunDeferred();
+      continue;
     }
     const std::int32_t timer_ms = MillisecondsToNextTimer();
     if (timer_ms >= 0 && (wait_ms < 0 || timer_ms < wait_ms)) wait_ms = timer_ms;

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,9 @@ class TForm {
   void Hide();
   // Paints the whole window now.
   void Update();
+  // Paints the window's pixels again and shows the given parts of them: the
+  // rest of the window already shows what they hold.
+  void Invalidate(std::span<const Rect> areas);
   // Asks the window to close: the main window ends the program, any other
   // window hides.
   void Close();
@@ -137,8 +141,6 @@ class TForm {
   void AddControl(TControl* control) { controls_.push_back(control); }
   void RemoveControl(TControl* control);
   const std::vector<TControl*>& Controls() const { return controls_; }
-  // Paints the given control now, if the window is visible.
-  void InvalidateControl(TControl& control);
 
   TNotifyEvent OnCreate;
   TKeyEvent OnKeyDown;
@@ -151,6 +153,10 @@ class TForm {
   virtual WindowSpec MakeWindowSpec() const;
 
  private:
+  // Paints the background and the visible controls into the window's pixels
+  // and returns them; empty when the window has none.
+  SurfaceView PaintPixels();
+
   TApplication& application_;
   const ObjectDescription& description_;
   Rect bounds_;
@@ -201,10 +207,14 @@ class TPanel : public TControl {
   std::uint32_t Color = 0;
 };
 
-// One line of text that sizes itself to its caption.
+// One line of text that sizes itself to its caption. Finding and loading its
+// font takes a while and nothing on the screen needs it at first: the label
+// gets its font, and with it its size, once the application is idle, or when
+// it is painted first, whichever comes first.
 class TLabel : public TControl {
  public:
   TLabel(TForm& form, TControl* parent, const ObjectDescription& description);
+  ~TLabel() override;
   void Paint(const SurfaceView& window_pixels) override;
   void SetCaption(std::string caption);
   const std::string& Caption() const { return caption_; }
@@ -213,9 +223,13 @@ class TLabel : public TControl {
   std::uint32_t FontColor = 0xFFFFFF;
 
  private:
+  void LoadFont();
   void AdjustSize();
   std::string caption_;
   bool auto_size_ = true;
+  std::string font_family_;
+  int font_height_px_ = 0;
+  bool font_loaded_ = false;
   const Font* font_ = nullptr;
 };
 
@@ -326,6 +340,12 @@ class TApplication {
   // dispose of the very component that called them.
   void ReleaseLater(std::function<void()> action) { deferred_.push_back(std::move(action)); }
 
+  // Runs `task` once the loop finds nothing else to do, after the windows are
+  // shown and the frame clock has had its step: for work that what the user
+  // sees first does not need. `owner` cancels its tasks when it goes.
+  void DoWhenIdle(const void* owner, std::function<void()> task);
+  void CancelIdleTasks(const void* owner);
+
   // One turn of the loop without waiting, for tests: dispatches everything
   // that is due. Returns false once the loop would end.
   bool ProcessMessages();
@@ -353,6 +373,11 @@ class TApplication {
   std::deque<Message> posted_;
   std::deque<Event> waited_;
   std::vector<std::function<void()>> deferred_;
+  struct IdleTask {
+    const void* owner;
+    std::function<void()> task;
+  };
+  std::deque<IdleTask> idle_tasks_;
   TForm* main_form_ = nullptr;
   IdleHandler* idle_handler_ = nullptr;
   WindowHandle active_window_ = kNoWindow;

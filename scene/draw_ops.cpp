@@ -1,11 +1,13 @@
 #include "scene/draw_ops.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 
 #include "scene/fixed_point.h"
+#include "scene/rounding.h"
 #include "scene/turn_cache.h"
 #include "scene/turn_table.h"
 
@@ -421,20 +423,31 @@ ABC_AVX2 inline void StoreBlock(std::uint8_t* p, __m256i pixels) {
   }
 }
 
+// A run's ink in every lane, widened for blending, and blended over black:
+// most of what a turned letter lands on is the black its frame cleared, and
+// there every blend gives this one value.
+struct WideInk {
+  __m256i raw;
+  __m256i wide;
+  __m256i on_black;
+};
+
 // One block of a remembered run: each bit of the mask byte becomes a lane
 // mask; lanes with ink take the ink (or its blend), the others keep the pixel
 // below.
 template <PixelFormatId kId, DrawMode kMode>
-ABC_AVX2 inline void PaintInkBlock(std::uint8_t* dst, std::uint32_t bits, __m256i ink_lanes,
-                                   __m256i wide_ink, std::uint32_t alpha) {
+ABC_AVX2 inline void PaintInkBlock(std::uint8_t* dst, std::uint32_t bits, const WideInk& ink,
+                                   std::uint32_t alpha) {
   constexpr int kBytes = kFormatOf<kId>.bytes_per_pixel;
   const __m256i lane_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
   const __m256i inked = _mm256_cmpeq_epi32(
       _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane_bits), lane_bits);
   const __m256i below = LoadBlock<kBytes>(dst);
-  __m256i drawn = ink_lanes;
+  __m256i drawn = ink.raw;
   if constexpr (kMode == DrawMode::kBlend) {
-    drawn = NarrowFrom8888<kId>(Blend8888(wide_ink, WidenTo8888<kId>(below), alpha));
+    drawn = _mm256_testz_si256(below, below)
+                ? ink.on_black
+                : NarrowFrom8888<kId>(Blend8888(ink.wide, WidenTo8888<kId>(below), alpha));
   }
   StoreBlock<kBytes>(dst, _mm256_blendv_epi8(below, drawn, inked));
 }
@@ -449,18 +462,21 @@ ABC_AVX2 inline void PaintInkBlock(std::uint8_t* dst, std::uint32_t bits, __m256
 constexpr int kWideBlockPixels = 16;
 
 // Sixteen mask bits from `bit` on; masks end with two spare zero bytes.
+// Read as one little-endian word: the sixteen bits of a block lie in its
+// first three bytes, and a block that ends within its mask has the two spare
+// bytes after the mask for the fourth.
 inline std::uint32_t MaskBits16(const std::uint8_t* mask, std::int64_t bit) {
-  const std::uint8_t* at = mask + bit / kBlockPixels;
-  const std::uint32_t three = static_cast<std::uint32_t>(at[0]) |
-                              (static_cast<std::uint32_t>(at[1]) << 8) |
-                              (static_cast<std::uint32_t>(at[2]) << 16);
-  return (three >> (bit % kBlockPixels)) & 0xFFFFu;
+  static_assert(std::endian::native == std::endian::little);
+  std::uint32_t word;
+  std::memcpy(&word, mask + bit / kBlockPixels, sizeof word);
+  return (word >> (bit % kBlockPixels)) & 0xFFFFu;
 }
 
 // What a run's ink contributes to each channel's sum, and the weights of the
 // pixel below, in every 16-bit lane.
 struct NarrowInk {
   __m256i raw;
+  __m256i on_black;  // the blend over black, as for WideInk
   __m256i red_times_alpha;
   __m256i green_times_alpha;
   __m256i blue_times_alpha;
@@ -487,11 +503,15 @@ ABC_AVX2 inline void PaintInkBlock16(std::uint8_t* dst, std::uint32_t bits, cons
   const __m256i below = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
   __m256i drawn = ink.raw;
   if constexpr (kMode == DrawMode::kBlend) {
-    drawn = _mm256_or_si256(
-        _mm256_or_si256(
-            BlendNarrowChannel<f.red>(below, ink.red_times_alpha, ink.red_green_weight),
-            BlendNarrowChannel<f.green>(below, ink.green_times_alpha, ink.red_green_weight)),
-        BlendNarrowChannel<f.blue>(below, ink.blue_times_alpha, ink.blue_weight));
+    if (_mm256_testz_si256(below, below)) {
+      drawn = ink.on_black;
+    } else {
+      drawn = _mm256_or_si256(
+          _mm256_or_si256(
+              BlendNarrowChannel<f.red>(below, ink.red_times_alpha, ink.red_green_weight),
+              BlendNarrowChannel<f.green>(below, ink.green_times_alpha, ink.red_green_weight)),
+          BlendNarrowChannel<f.blue>(below, ink.blue_times_alpha, ink.blue_weight));
+    }
   }
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_blendv_epi8(below, drawn, inked));
 }
@@ -509,6 +529,7 @@ ABC_AVX2 void InkRunVector16(std::uint8_t* dst, std::int64_t count, const std::u
     return static_cast<short>(((ink & c.mask) >> c.shift) * rule.alpha);
   };
   const NarrowInk narrow{_mm256_set1_epi16(static_cast<short>(ink)),
+                         _mm256_set1_epi16(static_cast<short>(Blend<kId>(ink, 0, rule.alpha))),
                          _mm256_set1_epi16(times_alpha(f.red)),
                          _mm256_set1_epi16(times_alpha(f.green)),
                          _mm256_set1_epi16(times_alpha(f.blue)),
@@ -545,20 +566,64 @@ ABC_AVX2 void InkRunVector(std::uint8_t* dst, std::int64_t count, const std::uin
     return;
   }
   const __m256i ink_lanes = _mm256_set1_epi32(static_cast<int>(ink));
-  const __m256i wide_ink = WidenTo8888<kId>(ink_lanes);
+  const WideInk wide{ink_lanes, WidenTo8888<kId>(ink_lanes),
+                     _mm256_set1_epi32(static_cast<int>(Blend<kId>(ink, 0, rule.alpha)))};
   std::int64_t k = 0;
   for (; k + kBlockPixels <= count; k += kBlockPixels) {
     const std::uint32_t bits = MaskByte(mask, first_bit + k);
     if (bits != 0) {
-      PaintInkBlock<kId, kMode>(dst + k * kBytes, bits, ink_lanes, wide_ink, rule.alpha);
+      PaintInkBlock<kId, kMode>(dst + k * kBytes, bits, wide, rule.alpha);
     }
   }
   if (k < count) {
     const std::int64_t start = count - kBlockPixels;
     const std::uint32_t bits = MaskByte(mask, first_bit + start) & (0xFFu << (k - start));
     if (bits != 0) {
-      PaintInkBlock<kId, kMode>(dst + start * kBytes, bits, ink_lanes, wide_ink, rule.alpha);
+      PaintInkBlock<kId, kMode>(dst + start * kBytes, bits, wide, rule.alpha);
     }
+  }
+}
+
+// A remembered run over black, as an opaque run of `value` (the ink, or its
+// blend over black): every pixel of the run is black before the draw, so a
+// block is the value where its mask bit is set and black elsewhere, written
+// without reading what is there. The last block, which ends on the run's
+// last pixel, overlaps the block before and comes out there as that block
+// made it.
+template <PixelFormatId kId>
+ABC_AVX2 void InkOnBlackVector(std::uint8_t* dst, std::int64_t count, const std::uint8_t* mask,
+                               std::int64_t first_bit, std::uint32_t value, const TexelRule& rule) {
+  constexpr int kBytes = kFormatOf<kId>.bytes_per_pixel;
+  if constexpr (kBytes == kBytes16) {
+    if (count >= kWideBlockPixels) {
+      const __m256i lane_bits = _mm256_setr_epi16(1, 2, 4, 8, 16, 32, 64, 128, 256, 512, 1024, 2048,
+                                                  4096, 8192, 16384, static_cast<short>(0x8000));
+      const __m256i lanes = _mm256_set1_epi16(static_cast<short>(value));
+      for (std::int64_t k = 0; k < count; k += kWideBlockPixels) {
+        const std::int64_t at = std::min(k, count - kWideBlockPixels);
+        const std::uint32_t bits = MaskBits16(mask, first_bit + at);
+        if (bits == 0) continue;
+        const __m256i inked = _mm256_cmpeq_epi16(
+            _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(bits)), lane_bits), lane_bits);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + at * kBytes),
+                            _mm256_and_si256(lanes, inked));
+      }
+      return;
+    }
+  }
+  if (count < kBlockPixels) {
+    Spans<kId, DrawMode::kOpaque, KeyMode::kNone>::InkRun(dst, count, mask, first_bit, value, rule);
+    return;
+  }
+  const __m256i lane_bits = _mm256_setr_epi32(1, 2, 4, 8, 16, 32, 64, 128);
+  const __m256i lanes = _mm256_set1_epi32(static_cast<int>(value));
+  for (std::int64_t k = 0; k < count; k += kBlockPixels) {
+    const std::int64_t at = std::min(k, count - kBlockPixels);
+    const std::uint32_t bits = MaskByte(mask, first_bit + at);
+    if (bits == 0) continue;
+    const __m256i inked = _mm256_cmpeq_epi32(
+        _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(bits)), lane_bits), lane_bits);
+    StoreBlock<kBytes>(dst + at * kBytes, _mm256_and_si256(lanes, inked));
   }
 }
 
@@ -578,15 +643,18 @@ struct SpanSet {
   StretchSpanFn stretch = nullptr;
   RotateSpanFn rotate = nullptr;
   InkRunFn ink_run = nullptr;
+  InkRunFn ink_on_black = nullptr;  // a run of one value over black, opaque
 };
 
 template <PixelFormatId kId, DrawMode kMode, KeyMode kKey>
 SpanSet SpansFor() {
   SpanSet set{&Spans<kId, kMode, kKey>::Stretch, &Spans<kId, kMode, kKey>::Rotate,
-              &Spans<kId, kMode, KeyMode::kNone>::InkRun};
+              &Spans<kId, kMode, KeyMode::kNone>::InkRun,
+              &Spans<kId, DrawMode::kOpaque, KeyMode::kNone>::InkRun};
 #if ABC_VECTOR_SPANS
   if (g_span_engine == SpanEngine::kBest && ProcessorHasVectorSpans()) {
     set.ink_run = &InkRunVector<kId, kMode>;
+    set.ink_on_black = &InkOnBlackVector<kId>;
   }
 #endif
   return set;
@@ -614,6 +682,21 @@ SpanSet PickSpans(PixelFormatId format, DrawMode mode, KeyMode key) {
       break;
   }
   return SpansFor<PixelFormatId::kRgb555>(mode, key);
+}
+
+// What the blend of `ink` at opacity alpha (1 to 254) gives over black.
+std::uint32_t BlendOverBlack(PixelFormatId format, std::uint32_t ink, std::uint32_t alpha) {
+  switch (format) {
+    case PixelFormatId::kXrgb8888:
+      return Blend<PixelFormatId::kXrgb8888>(ink, 0, alpha);
+    case PixelFormatId::kRgb888:
+      return Blend<PixelFormatId::kRgb888>(ink, 0, alpha);
+    case PixelFormatId::kRgb565:
+      return Blend<PixelFormatId::kRgb565>(ink, 0, alpha);
+    case PixelFormatId::kRgb555:
+      break;
+  }
+  return Blend<PixelFormatId::kRgb555>(ink, 0, alpha);
 }
 
 std::uint8_t* RowPointer(const SurfaceView& s, std::int64_t y) {
@@ -685,7 +768,7 @@ void FillRows(const SurfaceView& dst, std::uint32_t raw) {
 
 // trunc(value * 65536) for a table value in [-1, 1]; the product is exact.
 Fixed FixedFromTurn(double value) {
-  return static_cast<Fixed>(std::trunc(static_cast<long double>(value) * kFixedOne));
+  return Trunc(static_cast<long double>(value) * kFixedOne);
 }
 
 // -angle without overflow at the 32-bit minimum; only the low 8 bits matter.
@@ -707,6 +790,7 @@ struct TurnedRows {
   std::int64_t first_row = 0;
   std::int64_t end_row = 0;
   std::int64_t min_x = 0;
+  std::int64_t box_left = 0;  // the unclipped box's left edge
   std::int64_t dst_width = 0;
   Fixed du = 0;
   Fixed dv = 0;
@@ -745,11 +829,40 @@ struct TurnedPainter {
   RotateSpanFn span = nullptr;
   InkRunFn ink_run = nullptr;  // null unless all the picture's ink is one value
   std::uint32_t ink = 0;
+  // Over black, the ink (or its blend) is one value, painted as an opaque run.
+  InkRunFn ink_on_black_run = nullptr;
+  std::uint32_t ink_on_black = 0;
   int bytes = 0;
   std::uint32_t colour_mask = 0;
   TurnRecord* turn = nullptr;  // null: nothing remembered for this draw
+  std::int64_t x = 0;          // the draw's x, from which whole rows count their columns
   std::int64_t y = 0;          // the draw's y; rows are remembered by their offset from it
+  // The draw walks as the record's walk does: its rows may be kept whole and
+  // painted from what was kept whole.
+  bool record_walk = false;
+  std::int64_t dst_width = 0;
+  Region* drawn = nullptr;   // where the draw's pixels are noted, if anywhere
+  bool black_known = false;  // outside not_black the destination is black
+  std::span<const Region> not_black;
 };
+
+// Whether pixels lo .. hi of row y are black, as far as the painter knows.
+// The part of pixels lo .. hi of row y that may be other than black, as far
+// as the painter knows (one span from the first to the last such pixel);
+// an empty span when all of them are black.
+Span NotBlack(const TurnedPainter& p, std::int64_t y, std::int64_t lo, std::int64_t hi) {
+  if (!p.black_known) return Span{static_cast<int>(lo), static_cast<int>(hi + 1)};
+  Span met;
+  for (const Region& region : p.not_black) {
+    if (y < region.FirstRow() || y >= region.EndRow()) continue;
+    const Span span = region.Row(static_cast<int>(y));
+    const Span part{static_cast<int>(std::max<std::int64_t>(span.left, lo)),
+                    static_cast<int>(std::min<std::int64_t>(span.right, hi + 1))};
+    if (part.Empty()) continue;
+    met = met.Empty() ? part : Span{std::min(met.left, part.left), std::max(met.right, part.right)};
+  }
+  return met;
+}
 
 // Finds the ink along a row's walk and keeps it in the row's record.
 template <int kBytes>
@@ -763,6 +876,11 @@ void LearnRow(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, std::int64
   row.v = v;
   row.first_ink = 0;
   row.last_ink = -1;
+  row.start_x = TurnRow::kNotWhole;
+  if (count > TurnRow::kMaxPixels) {
+    row.count = TurnRow::kNoRoom;
+    return;
+  }
   std::int64_t first = 0;
   Fixed first_u = u;
   Fixed first_v = v;
@@ -787,8 +905,8 @@ void LearnRow(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, std::int64
       if (is_ink(tu, tv))
         mask[bit / kBlockPixels] |= static_cast<std::uint8_t>(1u << (bit % kBlockPixels));
     }
-    row.first_ink = static_cast<std::int32_t>(first);
-    row.last_ink = static_cast<std::int32_t>(last);
+    row.first_ink = static_cast<std::int16_t>(first);
+    row.last_ink = static_cast<std::int16_t>(last);
   }
   row.count = static_cast<std::int32_t>(count);
 }
@@ -807,7 +925,10 @@ void LearnRowOfFormat(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, st
   }
 }
 
-void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* dst,
+// Paints the row's `count` pixels from column x on. The pixels it may change
+// are noted in the painter's region: the remembered ink's first to last
+// pixel, or the whole walk when nothing is remembered.
+void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::int64_t x, std::uint8_t* dst,
                     std::int64_t count, Fixed u, Fixed v) {
   const TurnedWalk& w = p.walk;
   TurnRow* row = p.turn != nullptr ? p.turn->Row(row_y - p.y) : nullptr;
@@ -820,12 +941,19 @@ void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* ds
   }
   if (row == nullptr || !row->Covers(u, v, count, w.du, w.dv, t)) {
     p.span(dst, count, u, v, w);
+    if (p.drawn != nullptr) {
+      p.drawn->AddSpan(static_cast<int>(row_y), static_cast<int>(x), static_cast<int>(x + count));
+    }
     return;
   }
   // The ink of the remembered walk, in this walk's pixels.
   const std::int64_t lo = std::max<std::int64_t>(row->first_ink - t, 0);
   const std::int64_t hi = std::min<std::int64_t>(row->last_ink - t, count - 1);
   if (lo > hi) return;
+  if (p.drawn != nullptr) {
+    p.drawn->AddSpan(static_cast<int>(row_y), static_cast<int>(x + lo),
+                     static_cast<int>(x + hi + 1));
+  }
   const std::uint8_t* mask = p.turn->Mask(*row);
   const std::int64_t first_bit = t + lo - row->first_ink;
   const std::int64_t n = hi - lo + 1;
@@ -842,6 +970,83 @@ void PaintTurnedRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* ds
   }
 }
 
+// Paints a row kept whole from its mask: the ink from the row's first to its
+// last ink pixel, at the column the row starts from the draw's x, cut to the
+// surface. A row cut by the surface's edge paints just the part of the whole
+// row that lies on the surface, so no walking is needed.
+void PaintWholeRow(const TurnedPainter& p, std::int64_t row_y, std::uint8_t* dst_row,
+                   const TurnRow& row) {
+  if (row.first_ink > row.last_ink) return;
+  const std::int64_t first = p.x + row.start_x + row.first_ink;
+  const std::int64_t lo = std::max<std::int64_t>(first, 0);
+  const std::int64_t hi = std::min<std::int64_t>(p.x + row.start_x + row.last_ink, p.dst_width - 1);
+  if (lo > hi) return;
+  // Over black the ink is one value, and when that value is black itself
+  // (black ink, or ink too faint to show) nothing there changes at all, so
+  // nothing is painted or noted; where something lies below, the ink is
+  // blended with it.
+  const std::uint8_t* mask = p.turn->Mask(row);
+  const Span below = NotBlack(p, row_y, lo, hi);
+  const bool black_on_black = p.black_known && p.ink_on_black == 0;
+  Span painted = black_on_black ? below : Span{static_cast<int>(lo), static_cast<int>(hi + 1)};
+  if (painted.Empty()) return;
+  if (p.drawn != nullptr) p.drawn->AddSpan(static_cast<int>(row_y), painted.left, painted.right);
+  const auto on_black = [&](std::int64_t from, std::int64_t to) {
+    if (from < to && !black_on_black) {
+      p.ink_on_black_run(dst_row + from * p.bytes, to - from, mask, from - first, p.ink_on_black,
+                         p.walk.rule);
+    }
+  };
+  if (below.Empty()) {
+    on_black(lo, hi + 1);
+    return;
+  }
+  on_black(lo, below.left);
+  p.ink_run(dst_row + below.left * p.bytes, below.Width(), mask, below.left - first, p.ink,
+            p.walk.rule);
+  on_black(below.right, hi + 1);
+}
+
+// Learns a row never seen before whole: the walk the row takes when nothing
+// cuts it, from the draw's unclipped left edge on, however much of it lands
+// on the surface. (u, v) is the row's source point at column g.min_x. A row
+// whose walk ends where a coordinate that stands still runs out (after as
+// many pixels as it has 1/65536ths left, which depends on where the walk
+// starts) or that is too long to keep is left unknown.
+void LearnWholeRow(const TurnedPainter& p, const TurnedRows& g, TurnRow& row, WideFixed u,
+                   WideFixed v) {
+  const WideFixed du = g.du;
+  const WideFixed dv = g.dv;
+  const WideFixed back = g.min_x - g.box_left;
+  const WideFixed u0 = u - back * du;
+  const WideFixed v0 = v - back * dv;
+  const WideFixed skip =
+      std::max(EntrySkip<WideFixed>(u0, du, g.ls, g.rs), EntrySkip<WideFixed>(v0, dv, g.ts, g.bs));
+  const WideFixed um = u0 + skip * du;
+  const WideFixed vm = v0 + skip * dv;
+  const WideFixed start_x = g.box_left + skip - p.x;
+  if (start_x <= TurnRow::kNotWhole || start_x > INT16_MAX) return;
+  const bool outside =
+      (du == 0 && (um < g.ls || um >= g.rs)) || (dv == 0 && (vm < g.ts || vm >= g.bs));
+  const WideFixed steps_u = StepsLeft<WideFixed>(um, du, g.ls, g.rs);
+  const WideFixed steps_v = StepsLeft<WideFixed>(vm, dv, g.ts, g.bs);
+  const WideFixed count = std::min(steps_u, steps_v);
+  if (outside || count < 1) {
+    // No pixel of the row lands in the picture, wherever the draw stands.
+    row.count = 0;
+    row.first_ink = 0;
+    row.last_ink = -1;
+    row.start_x = static_cast<std::int16_t>(start_x);
+    return;
+  }
+  if ((du == 0 && count == steps_u) || (dv == 0 && count == steps_v)) return;
+  if (count > TurnRow::kMaxPixels) return;
+  LearnRowOfFormat(p, row, static_cast<Fixed>(um), static_cast<Fixed>(vm),
+                   static_cast<std::int64_t>(count));
+  if (row.count == TurnRow::kNoRoom) return;
+  row.start_x = static_cast<std::int16_t>(start_x);
+}
+
 template <typename Acc>
 void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, Acc u, Acc v,
                     const TurnedPainter& painter) {
@@ -849,7 +1054,26 @@ void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, Acc u, Acc v,
   const Acc du = g.du;
   const Acc dv = g.dv;
   const Acc room = g.dst_width - g.min_x;  // pixels from min_x to the right edge
+  // Rows kept whole are painted from their masks, which needs one ink value.
+  const bool whole_rows = painter.record_walk && painter.ink_run != nullptr;
+  // Rows are remembered one after another: the records a few rows on are
+  // fetched while this one is painted.
+  constexpr std::int64_t kRowsAhead = 4;
   for (std::int64_t row = g.first_row; row < g.end_row; ++row, u -= g.bu, v += g.cv) {
+    if (whole_rows) {
+      if (const TurnRow* ahead = painter.turn->Row(row + kRowsAhead - painter.y)) {
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(painter.turn->Mask(*ahead));
+      }
+      TurnRow* kept = painter.turn->Row(row - painter.y);
+      if (kept != nullptr && kept->count == TurnRow::kUnknown) {
+        LearnWholeRow(painter, g, *kept, u, v);
+      }
+      if (kept != nullptr && kept->Whole()) {
+        PaintWholeRow(painter, row, RowPointer(dst, row), *kept);
+        continue;
+      }
+    }
     const Acc skip = std::max(EntrySkip<Acc>(u, du, g.ls, g.rs), EntrySkip<Acc>(v, dv, g.ts, g.bs));
     if (skip >= room) continue;
     const Acc um = u + skip * du;
@@ -861,9 +1085,10 @@ void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, Acc u, Acc v,
     const Acc count = std::min(
         {StepsLeft<Acc>(um, du, g.ls, g.rs), StepsLeft<Acc>(vm, dv, g.ts, g.bs), room - skip});
     if (count < 1) continue;
-    PaintTurnedRow(
-        painter, row, RowPointer(dst, row) + static_cast<std::ptrdiff_t>(g.min_x + skip) * bytes,
-        static_cast<std::int64_t>(count), static_cast<Fixed>(um), static_cast<Fixed>(vm));
+    const std::int64_t x = g.min_x + static_cast<std::int64_t>(skip);
+    PaintTurnedRow(painter, row, x, RowPointer(dst, row) + static_cast<std::ptrdiff_t>(x) * bytes,
+                   static_cast<std::int64_t>(count), static_cast<Fixed>(um),
+                   static_cast<Fixed>(vm));
   }
 }
 
@@ -874,6 +1099,32 @@ struct Rect64 {
   std::int64_t right = 0;
   std::int64_t bottom = 0;
 };
+
+// Bounding box of the four turned corners from the draw's (x, y), in
+// extended precision: each corner relative to the pivot is truncated to whole
+// pixels, turned, and the turned offset truncated again (before (x, y) is
+// added, which makes the box the same wherever the draw lands).
+TurnBox TurnedBox(std::int32_t width, std::int32_t height, double pivot_x, double pivot_y,
+                  std::int32_t angle) {
+  const long double cos_a = TurnCos(angle);
+  const long double sin_a = TurnSin(angle);
+  const long double pivot_dx = static_cast<long double>(width) * pivot_x;
+  const long double pivot_dy = static_cast<long double>(height) * pivot_y;
+  const std::int32_t corner_x[] = {0, width, 0, width};
+  const std::int32_t corner_y[] = {0, 0, height, height};
+  TurnBox box;
+  for (int i = 0; i < 4; ++i) {
+    const long double px = std::trunc(corner_x[i] - pivot_dx);
+    const long double py = std::trunc(corner_y[i] - pivot_dy);
+    const auto cx = static_cast<std::int64_t>(std::trunc(px * cos_a - py * sin_a));
+    const auto cy = static_cast<std::int64_t>(std::trunc(px * sin_a + py * cos_a));
+    box.left = i == 0 ? cx : std::min(box.left, cx);
+    box.right = i == 0 ? cx : std::max(box.right, cx);
+    box.top = i == 0 ? cy : std::min(box.top, cy);
+    box.bottom = i == 0 ? cy : std::max(box.bottom, cy);
+  }
+  return box;
+}
 
 WideFixed WideAbs(WideFixed x) {
   return x < 0 ? -x : x;
@@ -896,8 +1147,23 @@ void FillSurface(const SurfaceView& dst, std::uint32_t raw) {
   }
 }
 
+void ClearArea(const SurfaceView& dst, const Region& area) {
+  if (dst.Empty()) return;
+  const int bytes = dst.format->bytes_per_pixel;
+  const int end = std::min(area.EndRow(), dst.height);
+  for (int y = area.FirstRow(); y < end; ++y) {
+    const Span span = area.Row(y);
+    const int left = std::max(span.left, 0);
+    const int right = std::min(span.right, dst.width);
+    if (left < right) {
+      std::memset(RowPointer(dst, y) + static_cast<std::ptrdiff_t>(left) * bytes, 0,
+                  static_cast<std::size_t>(right - left) * bytes);
+    }
+  }
+}
+
 void StretchBlend(const SurfaceView& dst, const Rect& dst_rect, const Pattern& src,
-                  std::int32_t alpha) {
+                  std::int32_t alpha, const DrawNotes& notes) {
   const Prepared p = Prepare(dst, src, alpha);
   if (!p.drawable || dst_rect.Empty()) return;
   const std::int64_t left = dst_rect.left;
@@ -926,11 +1192,15 @@ void StretchBlend(const SurfaceView& dst, const Rect& dst_rect, const Pattern& s
     p.spans.stretch(RowPointer(dst, top + j) + dst_offset, i_end - i_begin, src_row, u_begin, fx,
                     p.rule);
   }
+  if (notes.drawn != nullptr) {
+    notes.drawn->AddRect(Rect{static_cast<int>(left + i_begin), static_cast<int>(top + j_begin),
+                              static_cast<int>(left + i_end), static_cast<int>(top + j_end)});
+  }
 }
 
 void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, const Pattern& src, double pivot_x, double pivot_y,
-                 std::int32_t angle, std::int32_t alpha) {
+                 std::int32_t angle, std::int32_t alpha, const DrawNotes& notes) {
   if (width == 0 || height == 0) return;
   if (!std::isfinite(pivot_x) || !std::isfinite(pivot_y) ||
       std::fabs(pivot_x) > kMaxPivotFraction || std::fabs(pivot_y) > kMaxPivotFraction) {
@@ -941,26 +1211,21 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   const Prepared p = Prepare(dst, src, std::max(alpha, 1));
   if (!p.drawable) return;
 
-  // Bounding box of the four turned corners, in extended precision: each
-  // corner relative to the pivot is truncated to whole pixels, turned, and the
-  // turned offset truncated again before (x, y) is added.
-  const long double cos_a = TurnCos(angle);
-  const long double sin_a = TurnSin(angle);
-  const long double pivot_dx = static_cast<long double>(width) * pivot_x;
-  const long double pivot_dy = static_cast<long double>(height) * pivot_y;
-  const std::int32_t corner_x[] = {0, width, 0, width};
-  const std::int32_t corner_y[] = {0, 0, height, height};
-  std::int64_t min_x = 0, max_x = 0, min_y = 0, max_y = 0;
-  for (int i = 0; i < 4; ++i) {
-    const long double px = std::trunc(corner_x[i] - pivot_dx);
-    const long double py = std::trunc(corner_y[i] - pivot_dy);
-    const std::int64_t cx = static_cast<std::int64_t>(std::trunc(px * cos_a - py * sin_a)) + x;
-    const std::int64_t cy = static_cast<std::int64_t>(std::trunc(px * sin_a + py * cos_a)) + y;
-    min_x = i == 0 ? cx : std::min(min_x, cx);
-    max_x = i == 0 ? cx : std::max(max_x, cx);
-    min_y = i == 0 ? cy : std::min(min_y, cy);
-    max_y = i == 0 ? cy : std::max(max_y, cy);
+  // Bounding box of the four turned corners, from the cache when it keeps it.
+  TurnBox offsets;
+  const TurnBox* kept =
+      p.turn_cache != nullptr ? p.turn_cache->Box(angle, width, height, pivot_x, pivot_y) : nullptr;
+  if (kept != nullptr) {
+    offsets = *kept;
+  } else {
+    offsets = TurnedBox(width, height, pivot_x, pivot_y, angle);
+    if (p.turn_cache != nullptr)
+      p.turn_cache->KeepBox(angle, width, height, pivot_x, pivot_y, offsets);
   }
+  std::int64_t min_x = offsets.left + x;
+  std::int64_t min_y = offsets.top + y;
+  std::int64_t max_x = offsets.right + x;
+  std::int64_t max_y = offsets.bottom + y;
   // The maxima are exclusive; the turn cache keeps this unclipped box.
   const Rect64 box{min_x, min_y, max_x, max_y};
 
@@ -981,12 +1246,33 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   g.ts = FixedFromInt(b.sy);
   g.bs = FixedFromInt(b.sy + b.sh);
 
+  // Source point of a pixel dx right of and dy below the draw's (x, y). The
+  // pivot terms are truncated to whole 1/65536ths; |sw * pivot * 65536| < 2^59
+  // by the pivot limit.
+  const auto pivot_fixed = [](std::int64_t size, double fraction) {
+    return static_cast<Fixed>(std::trunc(static_cast<long double>(size) * fraction * kFixedOne));
+  };
+  const auto source_u = [&](WideFixed dx, WideFixed dy) {
+    return pivot_fixed(b.sw, pivot_x) + dx * g.du - dy * g.bu + g.ls;
+  };
+  const auto source_v = [&](WideFixed dx, WideFixed dy) {
+    return pivot_fixed(b.sh, pivot_y) + dx * g.dv + dy * g.cv + g.ts;
+  };
+
   // The turn's record is made even when the draw paints nothing or nothing
   // of it lands on the surface, so that the memory for every turn is taken
   // during the first whole turn and never after.
+  const TurnWalk walk{g.du,
+                      g.dv,
+                      g.bu,
+                      g.cv,
+                      source_u(box.left - x, box.top - y),
+                      source_v(box.left - x, box.top - y),
+                      box.left - x,
+                      box.top - y};
   TurnRecord* const turn = p.turn_cache == nullptr
                                ? nullptr
-                               : p.turn_cache->Record(angle, g.du, g.dv, box.top - y,
+                               : p.turn_cache->Record(angle, walk, box.top - y,
                                                       box.bottom - box.top, box.right - box.left);
   if (alpha <= 0) return;
 
@@ -999,17 +1285,12 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   g.first_row = min_y;
   g.end_row = max_y;
   g.min_x = min_x;
+  g.box_left = box.left;
   g.dst_width = dst.width;
 
-  // Source point of the box's top-left pixel. The pivot terms are truncated
-  // to whole 1/65536ths; |sw * pivot * 65536| < 2^59 by the pivot limit.
-  const auto pivot_fixed = [](std::int64_t size, double fraction) {
-    return static_cast<Fixed>(std::trunc(static_cast<long double>(size) * fraction * kFixedOne));
-  };
-  const WideFixed dx = min_x - x;
-  const WideFixed dy = std::int64_t{y} - min_y;
-  const WideFixed u0 = pivot_fixed(b.sw, pivot_x) + dx * g.du + dy * g.bu + g.ls;
-  const WideFixed v0 = pivot_fixed(b.sh, pivot_y) + dx * g.dv - dy * g.cv + g.ts;
+  // Source point of the clipped box's top-left pixel.
+  const WideFixed u0 = source_u(min_x - x, min_y - std::int64_t{y});
+  const WideFixed v0 = source_v(min_x - x, min_y - std::int64_t{y});
 
   TurnedPainter painter;
   painter.walk.pixels = src.surface.pixels;
@@ -1020,12 +1301,23 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   painter.span = p.spans.rotate;
   painter.bytes = dst.format->bytes_per_pixel;
   painter.colour_mask = dst.format->ColourMask();
+  painter.drawn = notes.drawn;
+  painter.black_known = notes.black_known;
+  painter.not_black = notes.not_black;
+  painter.dst_width = dst.width;
   if (turn != nullptr) {
+    painter.x = x;
     painter.y = y;
     painter.turn = turn;
+    painter.record_walk = turn->Walk() == walk;
     if (const std::optional<std::uint32_t> ink = p.turn_cache->UniformInk(); ink.has_value()) {
       painter.ink = *ink;
       painter.ink_run = p.spans.ink_run;
+      painter.ink_on_black_run = p.spans.ink_on_black;
+      painter.ink_on_black =
+          alpha >= kOpaqueAlpha
+              ? *ink
+              : BlendOverBlack(dst.format->id, *ink, static_cast<std::uint32_t>(alpha));
     }
   }
 

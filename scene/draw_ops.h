@@ -25,9 +25,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "platform/geometry.h"
 #include "platform/pixel_format.h"
+#include "platform/region.h"
 #include "platform/surface.h"
 
 namespace abc::scene {
@@ -52,13 +54,27 @@ struct Pattern {
 
 // Every pixel of dst becomes raw (cut to the format's byte width).
 void FillSurface(const SurfaceView& dst, std::uint32_t raw);
+// Every pixel of `area` (a region of a surface of dst's size) becomes 0.
+void ClearArea(const SurfaceView& dst, const Region& area);
+
+// What a draw is told of its destination and notes about it. The regions are
+// regions of a surface of the destination's size.
+struct DrawNotes {
+  // Every pixel the draw may change is added here (a little more, never
+  // less), when set.
+  Region* drawn = nullptr;
+  // When true, every destination pixel outside the regions of `not_black` is
+  // black, which lets a draw paint over black without reading what is there.
+  bool black_known = false;
+  std::span<const Region> not_black;
+};
 
 // Draws the pattern scaled into dst_rect (right and bottom exclusive). The
 // pixel at column left + i, row top + j takes the texel at
 // (sx + (i * fx >> 16), sy + (j * fy >> 16)) with fx = trunc(sw * 65536 / width)
 // and fy = trunc(sh * 65536 / height).
 void StretchBlend(const SurfaceView& dst, const Rect& dst_rect, const Pattern& src,
-                  std::int32_t alpha);
+                  std::int32_t alpha, const DrawNotes& notes = {});
 
 // Pivot fractions beyond this magnitude are refused (see RotateBlend): it keeps
 // every product of the turned draw inside 64 bits.
@@ -78,7 +94,7 @@ inline constexpr double kMaxPivotFraction = 4096.0;
 // row can be left out), and never more than the surface has room for.
 void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::int32_t width,
                  std::int32_t height, const Pattern& src, double pivot_x, double pivot_y,
-                 std::int32_t angle, std::int32_t alpha);
+                 std::int32_t angle, std::int32_t alpha, const DrawNotes& notes = {});
 
 // Rows the turned draw paints from its turn cache run on eight pixels at once
 // where the processor has the instructions for it (x86-64 with AVX2), and one

@@ -1,5 +1,7 @@
 #include "scene/frame.h"
 
+#include <algorithm>
+
 #include "scene/rounding.h"
 #include "scene/turn_table.h"
 
@@ -15,13 +17,8 @@ std::int32_t Add(std::int32_t a, std::int32_t b) {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
 }
 
-}  // namespace
-
-void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
-               RandomGenerator& random) {
-  if (!back.Empty()) FillSurface(back, 0);
-
-  // The anchor letter, at 0.625 of its size, opaque.
+// Steps 3 to 5: the anchor word and the place of its letters.
+void PlaceAnchor(SceneState& s, TDXImageList& images) {
   s.CurrentWord = C::kAnchorWord;
   if (!s.Leaving) {
     s.AnchorX = s.HomeX;
@@ -29,22 +26,59 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
     s.AnchorX = Add(s.AnchorX, -C::kSlideStep);
   }
   s.PenY = C::kAnchorTop;
+}
+
+// Where the anchor letter of picture `item` goes, at 0.625 of its size:
+// products in extended precision, nearest with halves to even, the height
+// worked out before the width.
+Rect AnchorRect(const SceneState& s, const TPictureCollectionItem& item) {
+  const std::int32_t h = Nearest(static_cast<long double>(item.Height()) * C::kAnchorScale);
+  const std::int32_t w = Nearest(static_cast<long double>(item.Width()) * C::kAnchorScale);
+  return Rect{s.AnchorX, s.PenY, Add(s.AnchorX, w), Add(s.PenY, h)};
+}
+
+// The part of the anchor word's letters that lands on the surface.
+Rect AnchorArea(SceneState s, TDXImageList& images, const SurfaceView& back) {
+  Rect area;
+  for (const char letter : s.CurrentWord) {
+    const Rect r = AnchorRect(s, images.Items(letter - C::kLetterCodeBase))
+                       .Intersect(Rect{0, 0, back.width, back.height});
+    if (r.Empty()) continue;
+    area = area.Empty() ? r
+                        : Rect{std::min(area.left, r.left), std::min(area.top, r.top),
+                               std::max(area.right, r.right), std::max(area.bottom, r.bottom)};
+  }
+  return area;
+}
+
+// Step 6: each letter of the anchor word, opaque, on `back`, whose pixel
+// (0, 0) is pixel `origin` of the frame's surface (a part of it, when only
+// some pixels of the anchor are drawn again).
+void DrawAnchor(SceneState& s, TDXImageList& images, const SurfaceView& back, Point origin,
+                Region* drawn) {
   for (const char letter : s.CurrentWord) {
     s.LetterIndex = letter - C::kLetterCodeBase;
     TPictureCollectionItem& item = images.Items(s.LetterIndex);
-    // Products in extended precision; nearest with halves to even. The
-    // height is worked out before the width.
-    const std::int32_t h = Nearest(static_cast<long double>(item.Height()) * C::kAnchorScale);
-    const std::int32_t w = Nearest(static_cast<long double>(item.Width()) * C::kAnchorScale);
-    const Rect dest{s.AnchorX, s.PenY, Add(s.AnchorX, w), Add(s.PenY, h)};
-    if (!back.Empty()) item.StretchBlend(back, dest, 0, C::kAnchorAlpha);
+    const Rect dest = AnchorRect(s, item);
+    if (!back.Empty()) {
+      const Rect in_part{Add(dest.left, -origin.x), Add(dest.top, -origin.y),
+                         Add(dest.right, -origin.x), Add(dest.bottom, -origin.y)};
+      item.StretchBlend(back, in_part, 0, C::kAnchorAlpha, DrawNotes{drawn, false, {}});
+    }
   }
+}
 
-  // The swirl word: each letter turned about its top-left corner, pulsing,
-  // placed along a swinging, jittering pen path.
+// Steps 7 and 8: the swirl word, each letter turned about its top-left
+// corner, pulsing, placed along a swinging, jittering pen path. With areas
+// (one region for the anchor, then one for each letter), letter i notes its
+// pixels in areas[1 + i] and knows that the surface is black outside the
+// regions before it.
+void DrawSwirl(SceneState& s, TDXImageList& images, const SurfaceView& back,
+               RandomGenerator& random, std::span<Region> areas) {
   s.CurrentWord = C::kSwirlWord;
   s.PenX = C::kSwirlStartX - random.Random(C::kSwirlStartJitter);
   s.PenY = C::kSwirlStartY - random.Random(C::kSwirlStartJitter);
+  std::size_t index = 1;
   for (const char letter : s.CurrentWord) {
     s.LetterIndex = letter - C::kLetterCodeBase;
     TPictureCollectionItem& item = images.Items(s.LetterIndex);
@@ -62,9 +96,12 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
     const std::int32_t w = Nearest(static_cast<long double>(item.Width()) * C::kSwirlScale);
     const std::int32_t h = Nearest(static_cast<long double>(item.Height()) * C::kSwirlScale);
     if (!back.Empty()) {
+      DrawNotes notes;
+      if (index < areas.size()) notes = DrawNotes{&areas[index], true, areas.first(index)};
       item.RotateBlend(back, s.PenX, s.PenY, w, h, 0, C::kPivotFraction, C::kPivotFraction,
-                       s.FrameCount, s.SwirlAlpha);
+                       s.FrameCount, s.SwirlAlpha, notes);
     }
+    ++index;
     // Rounded swing first, then the pen, then the jitter draw.
     const std::int32_t swing_x =
         Nearest(static_cast<long double>(TurnSin(s.FrameCount)) * item.Width());
@@ -73,8 +110,108 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
         Nearest(static_cast<long double>(TurnCos(s.FrameCount)) * item.Height());
     s.PenY = Add(Add(swing_y, s.PenY), random.Random(C::kPenJitter));
   }
+}
 
+// Step 9.
+void Advance(SceneState& s) {
   if (!s.Leaving) s.FrameCount = Add(s.FrameCount, 1);
+}
+
+// The smallest rectangle holding every pixel of `rect` that `region` has;
+// `into` is widened to hold it as well.
+void AddMet(const Region& region, const Rect& rect, Rect& into) {
+  const int end = std::min(rect.bottom, region.EndRow());
+  for (int y = std::max(rect.top, region.FirstRow()); y < end; ++y) {
+    const Span span = region.Row(y);
+    const int left = std::max(span.left, rect.left);
+    const int right = std::min(span.right, rect.right);
+    if (left >= right) continue;
+    into = into.Empty() ? Rect{left, y, right, y + 1}
+                        : Rect{std::min(into.left, left), std::min(into.top, y),
+                               std::max(into.right, right), std::max(into.bottom, y + 1)};
+  }
+}
+
+// A rectangle of a surface, as a surface of its own.
+SurfaceView Part(const SurfaceView& surface, const Rect& rect) {
+  SurfaceView part = surface;
+  part.pixels = surface.Row(rect.top) + rect.left * surface.format->bytes_per_pixel;
+  part.width = rect.Width();
+  part.height = rect.Height();
+  return part;
+}
+
+}  // namespace
+
+void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
+               RandomGenerator& random) {
+  if (!back.Empty()) FillSurface(back, 0);
+  PlaceAnchor(s, images);
+  DrawAnchor(s, images, back, Point{}, nullptr);
+  DrawSwirl(s, images, back, random, {});
+  Advance(s);
+}
+
+void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
+               RandomGenerator& random, FrameAreas& areas) {
+  static_assert(FrameAreas::kDraws == 1 + C::kSwirlWord.size());
+  if (back.Empty()) {
+    DrawScene(s, images, back, random);
+    return;
+  }
+  Region& anchor_drawn = areas.drawn[0];
+  const std::span<Region> swirl_drawn(areas.drawn.begin() + 1, areas.drawn.end());
+  const Size size{back.width, back.height};
+  const bool fresh = !areas.known || anchor_drawn.Extent() != size;
+  if (fresh) {
+    // Nothing is known of the surface: it is cleared whole, and so changed.
+    for (std::size_t i = 0; i < FrameAreas::kDraws; ++i) {
+      areas.drawn[i].Resize(size);
+      areas.changed[i].Resize(size);
+    }
+    FillSurface(back, 0);
+    areas.changed[0].Fill();
+    areas.known = true;
+  } else {
+    for (std::size_t i = 0; i < FrameAreas::kDraws; ++i) {
+      areas.changed[i].Clear();
+      areas.changed[i].Add(areas.drawn[i]);
+    }
+  }
+
+  PlaceAnchor(s, images);
+  const Rect anchor = AnchorArea(s, images, back);
+  const bool anchor_stays = !fresh && anchor == areas.anchor;
+  // An anchor that stays where it stood is still on the surface, but for
+  // what the letters of the frame before covered, which their clear below
+  // blacks out: that part of it is drawn again, over its old pixels or black,
+  // and comes out as it was.
+  Rect touched;
+  if (anchor_stays) {
+    for (const Region& region : swirl_drawn) AddMet(region, anchor, touched);
+  }
+
+  // What was drawn before goes back to black: the only pixels that are not.
+  for (Region& region : swirl_drawn) {
+    ClearArea(back, region);
+    region.Clear();
+  }
+  if (anchor_stays) {
+    areas.changed[0].Clear();
+    // The anchor's own pixels do not change; what the letters' clear took
+    // from it is in their changed areas.
+    const SurfaceView part = touched.Empty() ? SurfaceView{} : Part(back, touched);
+    DrawAnchor(s, images, part, Point{touched.left, touched.top}, nullptr);
+  } else {
+    ClearArea(back, anchor_drawn);
+    anchor_drawn.Clear();
+    DrawAnchor(s, images, back, Point{}, &anchor_drawn);
+    areas.changed[0].Add(anchor_drawn);
+  }
+  areas.anchor = anchor;
+  DrawSwirl(s, images, back, random, areas.drawn);
+  Advance(s);
+  for (std::size_t i = 1; i < FrameAreas::kDraws; ++i) areas.changed[i].Add(areas.drawn[i]);
 }
 
 bool LeaveComplete(const SceneState& s, TDXImageList& images) {

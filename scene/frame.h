@@ -2,9 +2,11 @@
 // jittering "cbb", and the leave sequence.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string_view>
 
+#include "platform/region.h"
 #include "platform/surface.h"
 #include "scene/picture_list.h"
 #include "scene/random.h"
@@ -53,6 +55,30 @@ struct SceneState {
 // and advances the frame counter.
 void DrawScene(SceneState& state, TDXImageList& images, const SurfaceView& back,
                RandomGenerator& random);
+
+// Where the frames have drawn on a back surface, draw by draw: the anchor
+// letter first, then each letter of the swirl word.
+struct FrameAreas {
+  static constexpr std::size_t kDraws = 4;
+  // Where each draw may have left pixels other than black; every pixel of
+  // the surface outside them is black.
+  std::array<Region, kDraws> drawn;
+  // What each draw of the last frame may have changed: what it cleared and
+  // what it drew.
+  std::array<Region, kDraws> changed;
+  // Where the anchor letter stands on the surface.
+  Rect anchor;
+  // False while nothing is known of the surface (at first, and after it was
+  // made anew or its pixels were given back): the next frame clears it whole.
+  bool known = false;
+};
+
+// The same frame, pixel for pixel, but the clear blacks out only what the
+// frames before drew, and an anchor letter that stands where it stood and
+// that nothing else touched is left as it is; `areas` then says where each
+// draw left its pixels and what it changed.
+void DrawScene(SceneState& state, TDXImageList& images, const SurfaceView& back,
+               RandomGenerator& random, FrameAreas& areas);
 
 // True once the leave sequence is complete: the anchor letter is wholly off
 // the window and the fade has reached its floor.

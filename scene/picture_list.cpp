@@ -90,19 +90,22 @@ bool TPictureCollectionItem::PatternFor(std::int32_t index, Pattern& out) const 
 }
 
 void TPictureCollectionItem::StretchBlend(const SurfaceView& dest, const Rect& dest_rect,
-                                          std::int32_t pattern_index, std::int32_t alpha) const {
+                                          std::int32_t pattern_index, std::int32_t alpha,
+                                          const DrawNotes& notes) const {
   Pattern pattern;
-  if (PatternFor(pattern_index, pattern)) scene::StretchBlend(dest, dest_rect, pattern, alpha);
+  if (PatternFor(pattern_index, pattern)) {
+    scene::StretchBlend(dest, dest_rect, pattern, alpha, notes);
+  }
 }
 
 void TPictureCollectionItem::RotateBlend(const SurfaceView& dest, std::int32_t x, std::int32_t y,
                                          std::int32_t width, std::int32_t height,
                                          std::int32_t pattern_index, double center_x,
-                                         double center_y, std::int32_t angle,
-                                         std::int32_t alpha) const {
+                                         double center_y, std::int32_t angle, std::int32_t alpha,
+                                         const DrawNotes& notes) const {
   Pattern pattern;
   if (PatternFor(pattern_index, pattern)) {
-    scene::RotateBlend(dest, x, y, width, height, pattern, center_x, center_y, angle, alpha);
+    scene::RotateBlend(dest, x, y, width, height, pattern, center_x, center_y, angle, alpha, notes);
   }
 }
 

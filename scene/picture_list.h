@@ -54,11 +54,13 @@ class TPictureCollectionItem {
   std::size_t SurfaceCount() const { return surfaces_.size(); }
   const TDirectDrawSurface* PatternSurface(std::size_t pattern) const;
 
+  // The draws of draw_ops.h with this item's pattern.
   void StretchBlend(const SurfaceView& dest, const Rect& dest_rect, std::int32_t pattern_index,
-                    std::int32_t alpha) const;
+                    std::int32_t alpha, const DrawNotes& notes = {}) const;
   void RotateBlend(const SurfaceView& dest, std::int32_t x, std::int32_t y, std::int32_t width,
                    std::int32_t height, std::int32_t pattern_index, double center_x,
-                   double center_y, std::int32_t angle, std::int32_t alpha) const;
+                   double center_y, std::int32_t angle, std::int32_t alpha,
+                   const DrawNotes& notes = {}) const;
 
   // Used by the list.
   void Initialize() { initialized_ = true; }

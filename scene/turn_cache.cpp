@@ -19,9 +19,9 @@ std::int64_t MaskBytes(std::int64_t pixels) {
 
 }  // namespace
 
-TurnRecord::TurnRecord(Fixed du, Fixed dv, std::int64_t first_row_offset, std::int64_t rows,
+TurnRecord::TurnRecord(const TurnWalk& walk, std::int64_t first_row_offset, std::int64_t rows,
                        std::int64_t row_pixels)
-    : du_(du), dv_(dv), first_row_offset_(first_row_offset) {
+    : walk_(walk), first_row_offset_(first_row_offset) {
   rows_.resize(static_cast<std::size_t>(rows));
   // Room for every row's mask at its longest; reserved, not touched, so only
   // what rows actually use becomes resident.
@@ -82,22 +82,42 @@ bool TurnCache::Describes(const SurfaceView& view, std::uint32_t color_key) cons
          (color_key & view_.format->ColourMask()) == masked_key_;
 }
 
-TurnRecord* TurnCache::Record(std::int32_t angle, Fixed du, Fixed dv, std::int64_t first_row_offset,
-                              std::int64_t rows, std::int64_t row_pixels) {
-  if (rows <= 0 || row_pixels <= 0 || rows > kMaxTurnPixels / row_pixels) return nullptr;
+TurnRecord* TurnCache::Record(std::int32_t angle, const TurnWalk& walk,
+                              std::int64_t first_row_offset, std::int64_t rows,
+                              std::int64_t row_pixels) {
+  if (rows <= 0 || row_pixels <= 0 || row_pixels > TurnRow::kMaxPixels ||
+      rows > kMaxTurnPixels / row_pixels) {
+    return nullptr;
+  }
   std::unique_ptr<TurnRecord>& turn = turns_[static_cast<std::uint32_t>(angle) & kSlotMask];
-  if (!turn || !turn->HasSteps(du, dv) || turn->Row(first_row_offset) == nullptr ||
+  if (!turn || !turn->HasSteps(walk.du, walk.dv) || turn->Row(first_row_offset) == nullptr ||
       turn->Row(first_row_offset + rows - 1) == nullptr) {
     // Without memory for it the turn is drawn as if never seen: the cache
     // only saves work, it is never needed.
     turn.reset();
     try {
-      turn = std::make_unique<TurnRecord>(du, dv, first_row_offset, rows, row_pixels);
+      turn = std::make_unique<TurnRecord>(walk, first_row_offset, rows, row_pixels);
     } catch (const std::bad_alloc&) {
       return nullptr;
     }
   }
   return turn.get();
+}
+
+const TurnBox* TurnCache::Box(std::int32_t angle, std::int32_t width, std::int32_t height,
+                              double pivot_x, double pivot_y) const {
+  const BoxSlot& slot = boxes_[static_cast<std::uint32_t>(angle) & kSlotMask];
+  if (!slot.kept || slot.width != width || slot.height != height || slot.pivot_x != pivot_x ||
+      slot.pivot_y != pivot_y) {
+    return nullptr;
+  }
+  return &slot.box;
+}
+
+void TurnCache::KeepBox(std::int32_t angle, std::int32_t width, std::int32_t height, double pivot_x,
+                        double pivot_y, const TurnBox& box) {
+  boxes_[static_cast<std::uint32_t>(angle) & kSlotMask] =
+      BoxSlot{true, width, height, pivot_x, pivot_y, box};
 }
 
 }  // namespace abc::scene

@@ -16,9 +16,16 @@
 // all that choose a turn) and are only used when the steps match; a row is
 // used only for a walk along its own texels, so a record can never change a
 // pixel. Memory is taken when a turn is first seen, never while it is reused.
+//
+// Where a draw's rows walk depends only on the turn, the sizes and the pivot,
+// never on where the draw lands: a row of the same walk (the record's, see
+// TurnWalk) always starts at the same column from the draw's x. A row learnt
+// whole, cut by no edge, keeps that column, and a later draw of the same walk
+// paints the row from it straight away, cut to the surface, without walking.
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -33,14 +40,23 @@ namespace abc::scene {
 struct TurnRow {
   static constexpr std::int32_t kUnknown = -1;
   static constexpr std::int32_t kNoRoom = -2;  // its mask found no room: never used
+  static constexpr std::int16_t kNotWhole = INT16_MIN;
+  // Rows longer than this are not remembered, so that pixel counts within a
+  // row fit the 16 bits that keep a row's record small (a record is kept for
+  // every row of every turn of every picture).
+  static constexpr std::int64_t kMaxPixels = INT16_MAX;
 
-  // A row of a surface is never longer than an int, so neither are the counts.
   Fixed u = 0;  // 16.16 start of the walk in the picture
   Fixed v = 0;
   std::int32_t count = kUnknown;  // pixels walked; kUnknown until learnt
-  std::int32_t first_ink = 0;     // first and last ink pixel; first > last: none
-  std::int32_t last_ink = -1;
   std::uint32_t mask_offset = 0;  // bit k of the mask is pixel first_ink + k
+  std::int16_t first_ink = 0;     // first and last ink pixel; first > last: none
+  std::int16_t last_ink = -1;
+  // The walk's first pixel counted from the draw's x, when the walk was
+  // learnt whole from a draw of the record's walk; kNotWhole otherwise.
+  std::int16_t start_x = kNotWhole;
+
+  bool Whole() const { return start_x != kNotWhole; }
 
   // Whether the walk from (start_u, start_v) by (du, dv) for `pixels` pixels
   // reads texels t .. t + pixels - 1 of this row's walk (same steps), and t.
@@ -52,13 +68,31 @@ struct TurnRow {
   bool MayLearn(std::int64_t pixels) const { return count != kNoRoom && count < pixels; }
 };
 
+// What fixes where every row of a turned draw walks through the picture,
+// whatever the draw's place: the steps along and across the rows, and the
+// walk's start at the top-left corner of the unclipped draw, which lies at
+// (left, top) from the draw's (x, y).
+struct TurnWalk {
+  Fixed du = 0;
+  Fixed dv = 0;
+  Fixed bu = 0;
+  Fixed cv = 0;
+  __extension__ __int128 u = 0;
+  __extension__ __int128 v = 0;
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  friend bool operator==(const TurnWalk&, const TurnWalk&) = default;
+};
+
 // The rows of one turn, by their offset from the draw's y.
 class TurnRecord {
  public:
-  TurnRecord(Fixed du, Fixed dv, std::int64_t first_row_offset, std::int64_t rows,
+  TurnRecord(const TurnWalk& walk, std::int64_t first_row_offset, std::int64_t rows,
              std::int64_t row_pixels);
 
-  bool HasSteps(Fixed du, Fixed dv) const { return du == du_ && dv == dv_; }
+  bool HasSteps(Fixed du, Fixed dv) const { return du == walk_.du && dv == walk_.dv; }
+  // The walk of the draw that made the record: rows are kept whole only for it.
+  const TurnWalk& Walk() const { return walk_; }
   // The row `offset` below the draw's y; null outside the turn's rows.
   TurnRow* Row(std::int64_t offset);
   const std::uint8_t* Mask(const TurnRow& row) const { return masks_.data() + row.mask_offset; }
@@ -69,12 +103,19 @@ class TurnRecord {
   std::uint8_t* TakeMask(TurnRow& row, std::int64_t pixels);
 
  private:
-  Fixed du_ = 0;
-  Fixed dv_ = 0;
+  TurnWalk walk_;
   std::int64_t first_row_offset_ = 0;
   std::vector<TurnRow> rows_;
   std::vector<std::uint8_t> masks_;
   std::size_t mask_capacity_ = 0;
+};
+
+// Where a turned draw's bounding box lies from the draw's (x, y).
+struct TurnBox {
+  std::int64_t left = 0;
+  std::int64_t top = 0;
+  std::int64_t right = 0;  // exclusive
+  std::int64_t bottom = 0;
 };
 
 class TurnCache {
@@ -93,13 +134,30 @@ class TurnCache {
   // The raw value all ink texels share, if they share one.
   std::optional<std::uint32_t> UniformInk() const { return uniform_ink_; }
 
-  // The record for a turn with these steps, made (or made anew) for rows
-  // first_row_offset .. first_row_offset + rows - 1, none of them longer than
-  // row_pixels; null when the turn is too large to remember.
-  TurnRecord* Record(std::int32_t angle, Fixed du, Fixed dv, std::int64_t first_row_offset,
+  // The record for a turn with the walk's steps, made (or made anew, for this
+  // walk) for rows first_row_offset .. first_row_offset + rows - 1, none of
+  // them longer than row_pixels; null when the turn is too large to remember.
+  TurnRecord* Record(std::int32_t angle, const TurnWalk& walk, std::int64_t first_row_offset,
                      std::int64_t rows, std::int64_t row_pixels);
 
+  // The box kept for a turn of draws of these sizes and pivot, if any. It is
+  // worked out in extended precision, the dearest part of a draw whose rows
+  // are remembered, and is the same wherever the draw lands.
+  const TurnBox* Box(std::int32_t angle, std::int32_t width, std::int32_t height, double pivot_x,
+                     double pivot_y) const;
+  void KeepBox(std::int32_t angle, std::int32_t width, std::int32_t height, double pivot_x,
+               double pivot_y, const TurnBox& box);
+
  private:
+  struct BoxSlot {
+    bool kept = false;
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    double pivot_x = 0;
+    double pivot_y = 0;
+    TurnBox box;
+  };
+  std::array<BoxSlot, kSlots> boxes_;
   SurfaceView view_;
   std::uint32_t masked_key_ = 0;
   std::optional<std::uint32_t> uniform_ink_;

@@ -130,9 +130,14 @@ void TFenetre::DXTimerTimer(void*, std::int32_t) {
   const SurfaceView back =
       DXDraw != nullptr && DXDraw->Initialized() && DXDraw->HasBackSurface() ? DXDraw->Surface()
                                                                              : SurfaceView{};
-  scene::DrawScene(Scene, *ImageList, back, Random);
+  if (DXDraw != nullptr && DXDraw->BackSurfaceVersion() != frame_areas_version_) {
+    // A new or restored back surface: what was drawn on the old one is gone.
+    frame_areas_.known = false;
+    frame_areas_version_ = DXDraw->BackSurfaceVersion();
+  }
+  scene::DrawScene(Scene, *ImageList, back, Random, frame_areas_);
   if (DXDraw != nullptr) {
-    DXDraw->Present();
+    DXDraw->Present(frame_areas_.changed);
     if (Settings.on_frame && HandleAllocated()) {
       Settings.on_frame(Application().GetBackend().WindowPixels(Handle()));
     }

@@ -32,6 +32,13 @@ class TFenetre : public TDXForm {
   void FormKeyUp(void* sender, std::uint16_t& key, ShiftState shift);
   void FormKeyDown(void* sender, std::uint16_t& key, ShiftState shift);
   void TimerTimer(void* sender);
+
+ private:
+  // Where the frames have drawn on the back surface, so that each frame
+  // clears and presents only what changed, and the back surface they are
+  // known for.
+  scene::FrameAreas frame_areas_;
+  std::uint32_t frame_areas_version_ = 0;
 };
 
 // The main window, set when its construction begins.

@@ -1,14 +1,127 @@
 #include "platform/memory/memory_backend.h"
 
 #include <algorithm>
+#include <array>
+
+#include "platform/region.h"
 
 namespace abc {
+
+namespace {
+
+// At most this many windows above another are cut out of a flush; the
+// program never stacks more.
+constexpr std::size_t kMaxCovers = 16;
+constexpr std::size_t kMaxPieces = 2 * kMaxCovers + 1;
+
+Rect ClientArea(const MemoryBackend::Window& w) {
+  return Rect{0, 0, w.bounds.Width(), w.bounds.Height()};
+}
+
+Rect Translated(const Rect& r, int dx, int dy) {
+  return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
+}
+
+void FillRaw(const SurfaceView& view, const Rect& rect, std::uint32_t raw) {
+  const Rect r = rect.Intersect(Rect{0, 0, view.width, view.height});
+  for (int y = r.top; y < r.bottom; ++y) {
+    for (int x = r.left; x < r.right; ++x) WritePixel(view, x, y, raw);
+  }
+}
+
+}  // namespace
 
 MemoryBackend::MemoryBackend(Size screen, const PixelFormat& format)
     : screen_(screen), format_(format) {}
 
 void MemoryBackend::At(std::uint32_t at_ms, Action action, std::uint16_t key, WindowHandle window) {
-  script_.emplace(at_ms, Scripted{at_ms, action, key, window});
+  script_.emplace(at_ms, Scripted{at_ms, action, key, window, Rect{}});
+}
+
+void MemoryBackend::ExposeAt(std::uint32_t at_ms, WindowHandle window, const Rect& area) {
+  script_.emplace(at_ms, Scripted{at_ms, Action::kExpose, 0, window, area});
+}
+
+void MemoryBackend::MakePixels(Window& w, Size size) {
+  if (w.spec.contents == WindowContents::kBackgroundOnly) return;
+  w.pixels = Surface(size.width, size.height, format_);
+  w.shown = Surface(size.width, size.height, format_);
+  FillRaw(w.shown.View(), ClientArea(w), PackColorRef(format_, w.spec.background_bgr));
+}
+
+template <class Visit>
+void MemoryBackend::ForEachUncovered(const Window& w, const Rect& area, Visit visit) const {
+  const Rect clipped = area.Intersect(ClientArea(w));
+  if (clipped.Empty()) return;
+  std::array<Rect, kMaxCovers> covers;
+  std::size_t cover_count = 0;
+  const auto self = std::find(stacking_.begin(), stacking_.end(), w.handle);
+  if (self != stacking_.end()) {
+    for (auto it = self + 1; it != stacking_.end() && cover_count < covers.size(); ++it) {
+      const Window* above = Find(*it);
+      const Rect c = Translated(above->bounds, -w.bounds.left, -w.bounds.top).Intersect(clipped);
+      if (!c.Empty()) covers[cover_count++] = c;
+    }
+  }
+  for (int y = clipped.top; y < clipped.bottom; ++y) {
+    std::array<Span, kMaxPieces> pieces;
+    std::size_t count = 0;
+    pieces[count++] = Span{clipped.left, clipped.right};
+    for (std::size_t c = 0; c < cover_count; ++c) {
+      const Rect& hole = covers[c];
+      if (y < hole.top || y >= hole.bottom) continue;
+      std::array<Span, kMaxPieces> kept;
+      std::size_t kept_count = 0;
+      for (std::size_t i = 0; i < count; ++i) {
+        const Span& p = pieces[i];
+        if (hole.right <= p.left || p.right <= hole.left) {
+          kept[kept_count++] = p;
+          continue;
+        }
+        if (p.left < hole.left) kept[kept_count++] = Span{p.left, hole.left};
+        if (hole.right < p.right) kept[kept_count++] = Span{hole.right, p.right};
+      }
+      pieces = kept;
+      count = kept_count;
+    }
+    for (std::size_t i = 0; i < count; ++i) visit(y, pieces[i].left, pieces[i].right);
+  }
+}
+
+void MemoryBackend::Expose(Window& w, const Rect& area) {
+  const Rect clipped = area.Intersect(ClientArea(w));
+  if (clipped.Empty() || w.spec.contents == WindowContents::kBackgroundOnly) return;
+  FillRaw(w.shown.View(), clipped, PackColorRef(format_, w.spec.background_bgr));
+  Event e{EventType::kExpose, w.handle};
+  e.area = clipped;
+  Push(e);
+}
+
+void MemoryBackend::ExposeBelow(const Rect& screen_area, const std::vector<WindowHandle>& below) {
+  for (WindowHandle h : below) {
+    Window* w = Get(h);
+    if (w == nullptr || !w->visible) continue;
+    Expose(*w, Translated(screen_area.Intersect(w->bounds), -w->bounds.left, -w->bounds.top));
+  }
+}
+
+std::uint32_t MemoryBackend::ShownPixel(WindowHandle window, int x, int y) const {
+  const Window* w = Find(window);
+  if (w == nullptr) return 0;
+  if (w->spec.contents == WindowContents::kBackgroundOnly) {
+    return PackColorRef(format_, w->spec.background_bgr);
+  }
+  return ReadPixel(w->shown.View(), x, y);
+}
+
+std::uint32_t MemoryBackend::ScreenPixel(int x, int y) const {
+  for (auto it = stacking_.rbegin(); it != stacking_.rend(); ++it) {
+    const Window* w = Find(*it);
+    if (x >= w->bounds.left && x < w->bounds.right && y >= w->bounds.top && y < w->bounds.bottom) {
+      return ShownPixel(w->handle, x - w->bounds.left, y - w->bounds.top);
+    }
+  }
+  return PackColorRef(format_, kRootBgr);
 }
 
 MemoryBackend::Window* MemoryBackend::Get(WindowHandle window) {
@@ -44,15 +157,24 @@ void MemoryBackend::Apply(const Scripted& s) {
       }
       break;
     case Action::kFocusWindow:
-      if (const Window* w = Get(s.window); w != nullptr && w->visible) {
+      if (Window* w = Get(s.window); w != nullptr && w->visible) {
         if (w->spec.focus == WindowFocus::kAccepts) {
           SetFocus(s.window);
-          // Clicking a window raises it within its layer.
-          stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), s.window), stacking_.end());
+          // Clicking a window raises it within its layer; what the windows
+          // it rose above covered of it shows again.
+          const auto self = std::find(stacking_.begin(), stacking_.end(), s.window);
+          const std::vector<WindowHandle> above_before(self + 1, stacking_.end());
+          stacking_.erase(self);
           stacking_.push_back(s.window);
           std::stable_partition(stacking_.begin(), stacking_.end(), [this](WindowHandle h) {
             return Get(h)->spec.stacking == WindowStacking::kNormal;
           });
+          const auto now = std::find(stacking_.begin(), stacking_.end(), s.window);
+          for (WindowHandle h : above_before) {
+            if (std::find(now + 1, stacking_.end(), h) != stacking_.end()) continue;
+            const Rect overlap = Get(h)->bounds.Intersect(w->bounds);
+            Expose(*w, Translated(overlap, -w->bounds.left, -w->bounds.top));
+          }
         }
         Event e{EventType::kMouseDown, s.window};
         e.button = 1;
@@ -75,7 +197,16 @@ void MemoryBackend::Apply(const Scripted& s) {
       Push(Event{EventType::kSessionEnd, kNoWindow});
       break;
     case Action::kLosePixels:
-      for (Window& w : windows_) w.pixels_lost = !w.destroyed;
+      for (Window& w : windows_) {
+        if (w.destroyed || w.spec.contents == WindowContents::kBackgroundOnly) continue;
+        w.pixels_lost = true;
+        const std::uint32_t garbage = PackColorRef(format_, kGarbageBgr);
+        FillRaw(w.pixels.View(), ClientArea(w), garbage);
+        FillRaw(w.shown.View(), ClientArea(w), garbage);
+      }
+      break;
+    case Action::kExpose:
+      if (Window* w = Get(s.window); w != nullptr && w->visible) Expose(*w, s.area);
       break;
   }
 }
@@ -122,7 +253,7 @@ WindowHandle MemoryBackend::CreateWindow(const WindowSpec& spec) {
   w.spec = spec;
   w.bounds = spec.bounds;
   w.bounds_history.push_back(spec.bounds);
-  w.pixels = Surface(spec.bounds.Width(), spec.bounds.Height(), format_);
+  MakePixels(w, Size{spec.bounds.Width(), spec.bounds.Height()});
   windows_.push_back(std::move(w));
   return windows_.back().handle;
 }
@@ -134,8 +265,12 @@ void MemoryBackend::ShowWindow(WindowHandle window, Activation activation) {
     w->bounds = Rect{0, 0, screen_.width, screen_.height};
     w->bounds_history.push_back(w->bounds);
     if (w->pixels.Width() != screen_.width || w->pixels.Height() != screen_.height) {
-      w->pixels = Surface(screen_.width, screen_.height, format_);
+      MakePixels(*w, screen_);
     }
+  }
+  if (!w->visible) {
+    // The screen paints a newly mapped window with its background first.
+    FillRaw(w->shown.View(), ClientArea(*w), PackColorRef(format_, w->spec.background_bgr));
   }
   w->visible = true;
   ++w->shown_count;
@@ -147,6 +282,7 @@ void MemoryBackend::ShowWindow(WindowHandle window, Activation activation) {
     return Get(h)->spec.stacking == WindowStacking::kNormal;
   });
   if (activation == Activation::kActivate && w->spec.focus == WindowFocus::kAccepts) SetFocus(window);
+  if (on_show) on_show(window);
 }
 
 void MemoryBackend::HideWindows(std::span<const WindowHandle> windows) {
@@ -156,7 +292,10 @@ void MemoryBackend::HideWindows(std::span<const WindowHandle> windows) {
     if (w == nullptr || !w->visible) continue;
     w->visible = false;
     hidden.push_back(h);
-    stacking_.erase(std::remove(stacking_.begin(), stacking_.end(), h), stacking_.end());
+    const auto self = std::find(stacking_.begin(), stacking_.end(), h);
+    const std::vector<WindowHandle> below(stacking_.begin(), self);
+    stacking_.erase(self);
+    ExposeBelow(w->bounds, below);
     if (focus_ == h) SetFocus(kNoWindow);
   }
   hide_calls_.push_back(hidden);
@@ -171,6 +310,7 @@ void MemoryBackend::DestroyWindow(WindowHandle window) {
   }
   w->destroyed = true;
   w->pixels = Surface();
+  w->shown = Surface();
   destroy_order_.push_back(window);
 }
 
@@ -178,9 +318,20 @@ void MemoryBackend::SetWindowBounds(WindowHandle window, const Rect& bounds) {
   Window* w = Get(window);
   if (w == nullptr) return;
   const bool resized = bounds.Width() != w->bounds.Width() || bounds.Height() != w->bounds.Height();
+  const Rect before = w->bounds;
   w->bounds = bounds;
   w->bounds_history.push_back(bounds);
-  if (resized) w->pixels = Surface(bounds.Width(), bounds.Height(), format_);
+  if (w->visible && before != bounds) {
+    // What the window left uncovered shows again below it; the window keeps
+    // its contents where it went, or, made anew at another size, shows its
+    // background until it is painted.
+    const auto self = std::find(stacking_.begin(), stacking_.end(), window);
+    ExposeBelow(before, std::vector<WindowHandle>(stacking_.begin(), self));
+  }
+  if (resized) {
+    MakePixels(*w, Size{bounds.Width(), bounds.Height()});
+    if (w->visible) Expose(*w, ClientArea(*w));
+  }
 }
 
 void MemoryBackend::ActivateWindow(WindowHandle window) {
@@ -191,14 +342,32 @@ void MemoryBackend::ActivateWindow(WindowHandle window) {
 
 SurfaceView MemoryBackend::WindowPixels(WindowHandle window) {
   Window* w = Get(window);
-  if (w == nullptr || w->pixels_lost) return SurfaceView{};
+  if (w == nullptr || w->pixels_lost || w->spec.contents == WindowContents::kBackgroundOnly) {
+    return SurfaceView{};
+  }
   return w->pixels.View();
 }
 
-void MemoryBackend::FlushWindow(WindowHandle window, std::span<const Rect>) {
+void MemoryBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
   Window* w = Get(window);
-  if (w == nullptr || w->pixels_lost) return;
+  if (w == nullptr || w->pixels_lost || w->spec.contents == WindowContents::kBackgroundOnly) return;
   ++flush_count;
+  ++w->flush_calls;
+  const SurfaceView from = w->pixels.View();
+  const SurfaceView to = w->shown.View();
+  const int bpp = format_.bytes_per_pixel;
+  for (const Rect& rect : rects) {
+    const Rect r = rect.Intersect(ClientArea(*w));
+    if (r.Empty()) continue;
+    ++w->flushed_rects;
+    w->flushed_bytes += std::int64_t{r.Width()} * r.Height() * bpp;
+    // An unmapped window shows nothing; a covered part of a mapped one
+    // keeps nothing of what is sent to it.
+    if (!w->visible || !keep_screen) continue;
+    ForEachUncovered(*w, r, [&](int y, int left, int right) {
+      std::copy_n(from.Row(y) + left * bpp, (right - left) * bpp, to.Row(y) + left * bpp);
+    });
+  }
   if (on_flush) on_flush(window, w->pixels.View());
 }
 
@@ -210,7 +379,11 @@ bool MemoryBackend::WindowPixelsLost(WindowHandle window) {
 bool MemoryBackend::RestoreWindowPixels(WindowHandle window) {
   Window* w = Get(window);
   if (w == nullptr || restore_fails) return false;
-  w->pixels_lost = false;
+  if (w->pixels_lost) {
+    // Given back as new memory, painted with the background.
+    w->pixels_lost = false;
+    FillRaw(w->pixels.View(), ClientArea(*w), PackColorRef(format_, w->spec.background_bgr));
+  }
   return true;
 }
 

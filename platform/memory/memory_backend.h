@@ -5,6 +5,15 @@
 // timed input. Waiting never sleeps: it moves the virtual clock to the next
 // scripted event or to the end of the wait, so a whole run is deterministic
 // and takes no real time.
+//
+// What the screen shows is kept apart from the windows' own pixels, as an X
+// server without backing store keeps it: a flush copies the given
+// rectangles of a window's pixels to the screen where no other window covers
+// them; a part of a window that is uncovered (a window above it hid or moved)
+// or exposed by the script shows the window's background colour and gets an
+// expose event; lost pixels show garbage until they are flushed again. A
+// window of WindowContents::kBackgroundOnly has no pixels and always shows
+// its background.
 #pragma once
 
 #include <cstdint>
@@ -28,8 +37,12 @@ class MemoryBackend : public Backend {
     bool visible = false;
     bool destroyed = false;
     bool pixels_lost = false;
-    Surface pixels;
+    Surface pixels;  // the window's own (none when it shows only its background)
+    Surface shown;   // what the screen shows of it, where nothing covers it
     int shown_count = 0;
+    int flush_calls = 0;
+    std::int64_t flushed_rects = 0;
+    std::int64_t flushed_bytes = 0;    // pixels of every flushed rectangle, clipped to the window
     std::vector<Rect> bounds_history;  // every placement, from creation on
   };
   struct ErrorBox {
@@ -46,18 +59,27 @@ class MemoryBackend : public Backend {
     kMouseDown,       // a left click on a window
     kSessionEnd,      // SIGTERM and the like
     kLosePixels,      // the window system takes the window pixels away
+    kExpose,          // the screen loses what it shows of a window's area
   };
   struct Scripted {
     std::uint32_t at_ms = 0;
     Action action = Action::kKeyDown;
     std::uint16_t key = 0;
     WindowHandle window = kNoWindow;
+    Rect area{};  // kExpose only
   };
+  // What the screen shows where no window is.
+  static constexpr std::uint32_t kRootBgr = 0x808080;
+  // What lost pixels show until they are flushed again.
+  static constexpr std::uint32_t kGarbageBgr = 0x4080C0;
 
   explicit MemoryBackend(Size screen = Size{1024, 768}, const PixelFormat& format = kXrgb8888);
 
   // --- the script
   void At(std::uint32_t at_ms, Action action, std::uint16_t key = 0, WindowHandle window = kNoWindow);
+  // The screen forgets `area` (client coordinates) of the window, paints it
+  // with the window's background and asks the program to show it again.
+  void ExposeAt(std::uint32_t at_ms, WindowHandle window, const Rect& area);
   // Ends the session (as SIGTERM would) once the virtual clock reaches `at_ms`,
   // or at once when the program waits with nothing left to happen.
   void SetEndOfTime(std::uint32_t at_ms) { end_of_time_ms_ = at_ms; }
@@ -81,7 +103,17 @@ class MemoryBackend : public Backend {
   const std::vector<WindowHandle>& DestroyOrder() const { return destroy_order_; }
   // Called with the window and its pixels whenever pixels are flushed.
   std::function<void(WindowHandle, const SurfaceView&)> on_flush;
+  // Called whenever a window has been shown.
+  std::function<void(WindowHandle)> on_show;
+  // Whether flushes update what the screen shows; a benchmark that only
+  // counts what is sent turns this off so that it times the program alone.
+  bool keep_screen = true;
   int flush_count = 0;
+  // What the screen shows of the window at (x, y) of its client area, as a
+  // raw pixel, whether or not another window covers that place.
+  std::uint32_t ShownPixel(WindowHandle window, int x, int y) const;
+  // The whole screen at (x, y): the frontmost visible window there, or the root.
+  std::uint32_t ScreenPixel(int x, int y) const;
 
   // --- Backend
   std::uint32_t NowMs() override { return now_ms_; }
@@ -105,6 +137,17 @@ class MemoryBackend : public Backend {
  private:
   Window* Get(WindowHandle window);
   void SetFocus(WindowHandle window);
+  // Calls visit(y, left, right) for the parts of `area` (client coordinates
+  // of `window`, clipped to it) that no visible window above it covers.
+  template <class Visit>
+  void ForEachUncovered(const Window& window, const Rect& area, Visit visit) const;
+  // The screen paints `area` of the window with its background and, for a
+  // window with pixels, the program is asked to show it again.
+  void Expose(Window& window, const Rect& area);
+  // Exposes what `screen_area` uncovered of the visible windows in
+  // `below` (front ones last).
+  void ExposeBelow(const Rect& screen_area, const std::vector<WindowHandle>& below);
+  void MakePixels(Window& window, Size size);
   void Apply(const Scripted& s);
   void Push(const Event& e) { queue_.push_back(e); }
 

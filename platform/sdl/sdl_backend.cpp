@@ -5,6 +5,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,9 +39,9 @@ extern "C" int OnXIoError(Display* /*display*/) {
 // The largest pause of one poll while the timeout is "no limit"; waiting in
 // slices of this length still sleeps all the time.
 constexpr std::chrono::hours kLongestPoll{1};
-// Rectangles pushed to the screen in one call; the drawing surface sends at
-// most 16 a frame (its part of the window cut around the controls above it).
-constexpr std::size_t kFlushBatch = 16;
+// Rectangles pushed to the screen in one call, each call ending with a round
+// trip to the server; the drawing surface sends a frame's changes in fewer.
+constexpr std::size_t kFlushBatch = 64;
 
 constexpr int kBlankCursorSize = 1;
 
@@ -50,6 +51,20 @@ struct WindowRecord {
   WindowSpec spec;
   bool pixels_lost = false;
 };
+
+bool KeepsPixels(const WindowRecord& record) {
+  return record.spec.contents == WindowContents::kDrawn;
+}
+
+// Whether the session tells where its message bus is: by the address in the
+// environment, or by the bus socket in the user's runtime folder.
+bool SessionBusAnnounced() {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (runtime == nullptr || *runtime == '\0') return false;
+  struct stat info {};
+  return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+}
 
 class SdlBackend final : public Backend {
  public:
@@ -141,6 +156,13 @@ bool SdlBackend::Open(std::string& error, const volatile sig_atomic_t* early_sig
   // maps each 5-bit channel to the wrong level (black shows as a dark
   // purple). A TrueColor visual shows the window's pixels as they are.
   SDL_setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
+  // SDL connects to the session's message bus for input methods and for
+  // keeping the screen saver off, neither of which the program uses (it
+  // reads keys, not text, and lets the screen saver be). Where the session
+  // announces no bus, the bus library would start one of its own, a daemon
+  // that outlives the program, and the first window would wait a tenth of a
+  // second for it. Then the program announces that there is none.
+  if (!SessionBusAnnounced()) SDL_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
   if (SDL_Init(SDL_INIT_VIDEO) != 0) {
     error = sdl::DescribeDisplayFailure(display_name);
     return false;
@@ -305,7 +327,10 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           // SDL drops the window surface at every change of size; it is
           // made anew, at the new size, by RestoreWindowPixels.
-          if (WindowRecord* record = Find(event.window)) record->pixels_lost = true;
+          if (WindowRecord* record = Find(event.window);
+              record != nullptr && KeepsPixels(*record)) {
+            record->pixels_lost = true;
+          }
           event.type = EventType::kResized;
           event.size = Size{sdl_event.window.data1, sdl_event.window.data2};
           break;
@@ -412,6 +437,12 @@ void SdlBackend::ApplyAllPointers() {
 }
 
 void SdlBackend::PaintBackground(WindowRecord& record) {
+  // A window of its background only is painted by the server: it gets no
+  // surface (a whole screen of memory for the backdrop).
+  if (!KeepsPixels(record)) {
+    record.pixels_lost = false;
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(record.sdl);
   if (surface == nullptr) {
     record.pixels_lost = true;
@@ -480,7 +511,7 @@ void SdlBackend::ActivateWindow(WindowHandle window) {
 
 SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
   WindowRecord* record = Find(window);
-  if (record == nullptr || record->pixels_lost) return SurfaceView{};
+  if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return SurfaceView{};
   SDL_Surface* surface = SDL_GetWindowSurface(record->sdl);
   if (surface == nullptr || sdl::MatchPixelFormat(surface->format->format) != desktop_format_) {
     return SurfaceView{};
@@ -491,7 +522,7 @@ SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
 
 void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
   WindowRecord* record = Find(window);
-  if (record == nullptr || record->pixels_lost) return;
+  if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(record->sdl, &width, &height);

@@ -874,7 +874,8 @@ class RememberedTurns : public ::testing::TestWithParam<SpanEngine> {
 };
 
 // One cache lives through many draws of the same turns at different places:
-// the first draw of a turn learns its rows, later ones paint from them, rows
+// the first draw of a turn learns its rows, later ones paint from them (rows
+// learnt whole straight from their start column, cut to the surface), rows
 // cut by an edge are painted from part of an uncut row or learnt again when
 // seen uncut later, and draws that paint nothing or land off the surface
 // still make the turn's record. Every draw must equal the pixel-by-pixel rule.
@@ -936,6 +937,59 @@ INSTANTIATE_TEST_SUITE_P(Engines, RememberedTurns,
                            return std::string(info.param == SpanEngine::kBest ? "best"
                                                                               : "portable");
                          });
+
+// Told that the surface is black but for some regions, a remembered draw
+// paints rows over black without reading them; where those regions hold
+// other pixels it must blend with them. Either way the result is the rule's,
+// and the region the draw notes holds every pixel it changed.
+TEST_P(RememberedTurns, DrawsToldWhereTheSurfaceIsBlackMatchTheRuleAndNoteWhatTheyChange) {
+  constexpr int kWidth = 40;
+  constexpr int kHeight = 32;
+  // Pixels other than black, and the region that says where they are.
+  const Rect inked{6, 9, 27, 20};
+  struct Place {
+    int x;
+    int y;
+    int alpha;
+  };
+  const Place places[] = {{16, 12, 255}, {16, 12, 128}, {-6, 10, 200}, {30, 8, 90}, {12, -5, 255}};
+  for (const PixelFormat* f : kFormats) {
+    const std::uint32_t key = PackColorRef(*f, 0xFFFFFF);
+    PatternFixture fx = MakeInkPattern(*f, InkKind::kOneValue, key);
+    TurnCache cache(fx.picture.View(), key);
+    fx.pattern.turn_cache = &cache;
+    for (const int angle : {0, 37, 64, 100, 200}) {
+      for (const Place& at : places) {
+        Surface canvas = MakeCanvas(kWidth, kHeight, *f);
+        const SurfaceView dst = Window(canvas, kWidth, kHeight);
+        FillSurface(dst, 0);
+        Region not_black(Size{kWidth, kHeight});
+        not_black.AddRect(inked);
+        for (int y = inked.top; y < inked.bottom; ++y) {
+          for (int x = inked.left; x < inked.right; ++x) {
+            WritePixel(dst, x, y, PackRgb(*f, 40 + x * 5, 200 - y * 3, 90));
+          }
+        }
+        const Surface before = Clone(canvas);
+        Surface expected = Clone(canvas);
+        const TurnArgs t{at.x, at.y, 24, 16, 0.0, 0.0, angle, at.alpha};
+        ReferenceRotate(Window(expected, kWidth, kHeight), t, fx.pattern);
+        Region drawn(Size{kWidth, kHeight});
+        RotateBlend(dst, t.x, t.y, t.w, t.h, fx.pattern, t.cx, t.cy, t.angle, t.alpha,
+                    DrawNotes{&drawn, true, std::span<const Region>(&not_black, 1)});
+        ASSERT_TRUE(SameSurface(expected, canvas)) << f->name << " " << Describe(t);
+        for (int y = 0; y < kHeight; ++y) {
+          for (int x = 0; x < kWidth; ++x) {
+            if (ReadPixel(dst, x, y) == ReadPixel(Window(before, kWidth, kHeight), x, y)) continue;
+            const Span span = drawn.Row(y);
+            ASSERT_TRUE(x >= span.left && x < span.right)
+                << f->name << " " << Describe(t) << ": (" << x << ", " << y << ") changed unnoted";
+          }
+        }
+      }
+    }
+  }
+}
 
 // A cache made for other pixels or another key must not be used: the draw
 // then reads its own texels.

@@ -116,7 +116,15 @@ TEST_P(FrameAllocationTest, FrameHandlerAllocatesNothing) {
     const std::uint64_t before = Allocations();
     for (int i = 0; i < kCountedFrames; ++i) main.DXTimerTimer(&main, 1);
     const std::uint64_t allocations = Allocations() - before;
-    EXPECT_EQ(backend.flush_count - presented_before, kCountedFrames) << "frames not presented";
+    EXPECT_GT(backend.flush_count, presented_before) << "frames not presented";
+    const SurfaceView back = main.DXDraw->Surface();
+    bool shown = true;
+    for (int y = 0; y < back.height && shown; ++y) {
+      for (int x = 0; x < back.width && shown; ++x) {
+        shown = backend.ShownPixel(main.Handle(), x, y) == ReadPixel(back, x, y);
+      }
+    }
+    EXPECT_TRUE(shown) << "the screen does not show the last frame";
     EXPECT_EQ(allocations, 0u) << "allocations in " << kCountedFrames << " frames";
     application.ExitProcessing();
   }

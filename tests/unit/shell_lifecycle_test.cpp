@@ -16,24 +16,28 @@ using Lifecycle = ProgramTest;
 constexpr std::uint32_t kShortRunMs = 1500;
 
 TEST_F(Lifecycle, BackdropIsShownBlackAndMaximisedBeforeTheMainWindowIsMade) {
-  MemoryBackend backend(Size{1024, 768});
-  struct Flush {
+  constexpr Size kScreen{1024, 768};
+  MemoryBackend backend(kScreen);
+  struct Showing {
     WindowHandle window;
     std::size_t windows_existing;
-    bool all_black;
+    bool screen_black;
   };
-  std::vector<Flush> flushes;
-  backend.on_flush = [&](WindowHandle window, const SurfaceView& pixels) {
-    flushes.push_back({window, backend.Windows().size(),
-                       AllPixels(pixels, Whole(pixels), [](std::uint32_t p) { return p == 0; })});
+  std::vector<Showing> showings;
+  backend.on_show = [&](WindowHandle window) {
+    bool black = true;
+    for (int y = 0; y < kScreen.height && black; ++y) {
+      for (int x = 0; x < kScreen.width && black; ++x) black = backend.ScreenPixel(x, y) == 0;
+    }
+    showings.push_back({window, backend.Windows().size(), black});
   };
   backend.SetEndOfTime(kShortRunMs);
   const ProgramResult result = Run(backend);
 
-  ASSERT_FALSE(flushes.empty());
-  EXPECT_EQ(flushes.front().window, kBackdrop);
-  EXPECT_EQ(flushes.front().windows_existing, 1u) << "painted before the main window exists";
-  EXPECT_TRUE(flushes.front().all_black);
+  ASSERT_FALSE(showings.empty());
+  EXPECT_EQ(showings.front().window, kBackdrop);
+  EXPECT_EQ(showings.front().windows_existing, 1u) << "shown before the main window exists";
+  EXPECT_TRUE(showings.front().screen_black) << "the whole screen is black at once";
 
   const auto* backdrop = backend.Find(kBackdrop);
   ASSERT_NE(backdrop, nullptr);
@@ -45,6 +49,8 @@ TEST_F(Lifecycle, BackdropIsShownBlackAndMaximisedBeforeTheMainWindowIsMade) {
   EXPECT_EQ(backdrop->spec.pointer, PointerStyle::kDefault);
   EXPECT_EQ(backdrop->spec.background_bgr, 0u);
   EXPECT_EQ(backdrop->bounds, (Rect{0, 0, 1024, 768}));
+  EXPECT_EQ(backdrop->spec.contents, WindowContents::kBackgroundOnly);
+  EXPECT_EQ(backdrop->pixels.ByteSize(), 0u) << "the backdrop keeps no pixels of its own";
 
   const auto* main = backend.Find(kMain);
   ASSERT_NE(main, nullptr);

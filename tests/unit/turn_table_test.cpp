@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfenv>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -30,10 +31,15 @@ TEST(Rounding, NearestGoesToEvenOnHalvesAndTruncGoesTowardZero) {
       {1.5L, 2, 1},       {2.5L, 2, 2},       {-0.5L, 0, 0},     {-1.5L, -2, -1},   {-2.5L, -2, -2},
       {-2.6L, -3, -2},    {2.4999L, 2, 2},    {-0.0L, 0, 0},     {7.0L, 7, 7},      {-7.0L, -7, -7},
   };
-  for (const RoundCase& c : cases) {
-    EXPECT_EQ(Nearest(c.x), c.nearest) << static_cast<double>(c.x);
-    EXPECT_EQ(Trunc(c.x), c.trunc) << static_cast<double>(c.x);
+  // The same whatever rounding mode the processor was left in.
+  for (const int mode : {FE_TONEAREST, FE_UPWARD, FE_DOWNWARD, FE_TOWARDZERO}) {
+    ASSERT_EQ(std::fesetround(mode), 0);
+    for (const RoundCase& c : cases) {
+      EXPECT_EQ(Nearest(c.x), c.nearest) << static_cast<double>(c.x) << " mode " << mode;
+      EXPECT_EQ(Trunc(c.x), c.trunc) << static_cast<double>(c.x) << " mode " << mode;
+    }
   }
+  std::fesetround(FE_TONEAREST);
   // Sizes as the frame forms them: an item size times an exact scale.
   EXPECT_EQ(Nearest(123 * 0.625L), 77);
   EXPECT_EQ(Nearest(143 * 0.625L), 89);
