@@ -16,6 +16,7 @@
 #include <map>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/sdl/display_diagnosis.h"
@@ -99,6 +100,9 @@ class SdlBackend final : public Backend {
  private:
   WindowRecord* Find(WindowHandle window);
   void PumpIntoQueue();
+  // Whether SDL may have something to hand out: events in Xlib's or SDL's
+  // queues, or data waiting on the X connection.
+  bool InputMayBeWaiting();
   void Translate(const SDL_Event& sdl_event);
   // Whole milliseconds since the backend was made, on the monotonic clock.
   std::uint64_t MsSinceOrigin() const;
@@ -121,6 +125,9 @@ class SdlBackend final : public Backend {
   std::unordered_map<Uint32, WindowHandle> by_sdl_id_;
   std::deque<Event> queue_;
   WindowHandle last_focused_ = kNoWindow;
+  // What the last wait saw on the X connection, until it is looked at.
+  enum class XInput : std::uint8_t { kUnknown, kReady, kNoneYet };
+  XInput x_input_ = XInput::kUnknown;
 };
 
 SdlBackend::~SdlBackend() {
@@ -236,7 +243,7 @@ bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
       event.type = EventType::kSessionEnd;
       return true;
     }
-    if (queue_.empty()) PumpIntoQueue();
+    if (queue_.empty() && InputMayBeWaiting()) PumpIntoQueue();
     if (!queue_.empty()) {
       event = queue_.front();
       queue_.pop_front();
@@ -273,7 +280,25 @@ void SdlBackend::SleepUntilInput(std::chrono::nanoseconds longest) {
                        static_cast<long>((longest - seconds).count())};
   // An interrupted wait (EINTR) simply returns to the caller's loop, which
   // looks at the session flag before waiting again.
-  ppoll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, &pause, nullptr);
+  const int ready = ppoll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, &pause, nullptr);
+  x_input_ = ready > 0 && (fds[0].revents & POLLIN) != 0 ? XInput::kReady
+             : ready == 0                                ? XInput::kNoneYet
+                                                         : XInput::kUnknown;
+}
+
+bool SdlBackend::InputMayBeWaiting() {
+  // SDL looks for events with several reads of the X connection each time,
+  // which come back empty ten or more times a frame; a look of one system
+  // call, or none, tells first whether there is anything at all.
+  const XInput known = std::exchange(x_input_, XInput::kUnknown);
+  if (known == XInput::kReady) return true;
+  if (XEventsQueued(display_, QueuedAlready) > 0) return true;
+  // Events SDL makes up itself, from the program's own calls.
+  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
+  // A wait that has just timed out saw nothing come.
+  if (known == XInput::kNoneYet) return false;
+  pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+  return poll(&fd, 1, 0) > 0;
 }
 
 void SdlBackend::PumpIntoQueue() {
