@@ -725,6 +725,22 @@ session() {
 # The program started at the same moment as openbox on a new X server, as
 # a session's autostart does, again and again: it shows its main window
 # every time, and SIGTERM then ends it with exit code 0.
+# race_report N WHAT: what went wrong in start N, with what shows where the
+# program was: its state, its threads' kernel wait channels, its stderr, and
+# the windows on the display.
+race_report() {
+  local task
+  printf '     start %d: %s\n' "$1" "$2"
+  if ! exited "$ABC_PID"; then
+    printf '       state: %s\n' "$(awk '{print $3}' "/proc/$ABC_PID/stat" 2>/dev/null)"
+    for task in /proc/"$ABC_PID"/task/*; do
+      printf '       thread %s waits in %s\n' "${task##*/}" "$(cat "$task/wchan" 2>/dev/null)"
+    done
+  fi
+  sed 's/^/       stderr: /' "$ERR"
+  xwininfo -root -tree 2>/dev/null | grep -E '"(abc|Splash|openbox)' | sed 's/^ */       window: /'
+}
+
 race() {
   local n shown=0 ended=0 code
   for ((n = 1; n <= RACE_STARTS; n++)); do
@@ -734,16 +750,23 @@ race() {
     }
     start_manager "$(desktop_tmp)/openbox.log" openbox --sm-disable
     start_abc
-    if wait_until "$RACE_SHOW_SECONDS" window_found "$MAIN_TITLE" MAIN; then shown=$((shown + 1)); fi
+    if wait_until "$RACE_SHOW_SECONDS" window_found "$MAIN_TITLE" MAIN; then
+      shown=$((shown + 1))
+    else
+      race_report "$n" "no main window after $RACE_SHOW_SECONDS s"
+    fi
     kill -TERM "$ABC_PID" 2>/dev/null
+    code=""
     if wait_until "$PROMPT_SECONDS" exited "$ABC_PID"; then
       wait "$ABC_PID"
       code=$?
       if ((code == 0)); then ended=$((ended + 1)); fi
     else
+      race_report "$n" "still running $PROMPT_SECONDS s after SIGTERM"
       kill -KILL "$ABC_PID" 2>/dev/null
       wait "$ABC_PID" 2>/dev/null
     fi
+    if [[ -n $code ]] && ((code != 0)); then race_report "$n" "exit code $code after SIGTERM"; fi
     ABC_PID=""
     desktop_cleanup
   done

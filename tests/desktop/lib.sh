@@ -241,8 +241,12 @@ desktop_xvfb_start() {
   local tmp number_file
   tmp=$(desktop_tmp)
   number_file="$tmp/display-$RANDOM"
+  # A session's server always has a client (the session manager, the
+  # window manager); this one would reset whenever the checks' short
+  # connections were its only ones, and a reset drops a connection that is
+  # being made at that moment, such as the program's own at its start.
   Xvfb -displayfd 3 -screen 0 "${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}x$depth" \
-    -nolisten tcp "$@" 3>"$number_file" >"$tmp/xvfb.log" 2>&1 &
+    -nolisten tcp -noreset "$@" 3>"$number_file" >"$tmp/xvfb.log" 2>&1 &
   DESKTOP_XVFB_PID=$!
   desktop_track "$DESKTOP_XVFB_PID"
   if ! wait_until "$DESKTOP_START_SECONDS" desktop_display_announced "$number_file"; then
