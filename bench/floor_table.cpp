@@ -10,7 +10,6 @@ namespace abc::bench {
 
 namespace {
 
-
 // A frame clears and sends only what changed: at most half of the floor.
 constexpr double kFloorGoal = 0.5;
 constexpr double kNsPerSecond = 1e9;

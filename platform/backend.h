@@ -63,7 +63,7 @@ struct WindowSpec {
 };
 
 enum class EventType : std::uint8_t {
-  kKeyDown,       // key: virtual-key code; repeats included
+  kKeyDown,  // key: virtual-key code; repeats included
   kKeyUp,
   kCloseRequest,  // the window manager asks the window to close
   kFocusIn,       // the window now holds the keyboard focus
@@ -133,7 +133,9 @@ class Backend {
   virtual void WaitVerticalBlank() = 0;
 
   // True when the window system cannot perform `step` for drawing into `window`.
-  virtual bool DrawDeviceStepFails(DrawDeviceStep /*step*/, WindowHandle /*window*/) { return false; }
+  virtual bool DrawDeviceStepFails(DrawDeviceStep /*step*/, WindowHandle /*window*/) {
+    return false;
+  }
 
   // A modal error message box with an error icon and one OK button.
   virtual void ShowErrorBox(std::string_view caption, std::string_view message) = 0;

@@ -40,7 +40,7 @@ class TDXTimer : public IdleHandler {
   bool enabled_ = true;
   bool active_only_ = true;
   std::uint32_t interval_ms_ = 1000;
-  bool running_ = false;           // counting since the last (re)activation
+  bool running_ = false;  // counting since the last (re)activation
   std::uint32_t previous_tick_ms_ = 0;
 };
 
@@ -131,8 +131,7 @@ class TDXDraw : public TControl {
 // The base of windows that draw: they have a taskbar entry of their own.
 class TDXForm : public TForm {
  public:
-  TDXForm(TApplication& application, std::string_view form_name)
-      : TForm(application, form_name) {}
+  TDXForm(TApplication& application, std::string_view form_name) : TForm(application, form_name) {}
 
  protected:
   WindowSpec MakeWindowSpec() const override;

@@ -17,10 +17,10 @@ class Exception : public std::runtime_error {
   const char* class_name_;
 };
 
-#define ABC_DECLARE_EXCEPTION(Name)                                                  \
-  class Name : public Exception {                                                    \
-   public:                                                                           \
-    explicit Name(const std::string& message) : Exception(message, #Name) {}         \
+#define ABC_DECLARE_EXCEPTION(Name)                                          \
+  class Name : public Exception {                                            \
+   public:                                                                   \
+    explicit Name(const std::string& message) : Exception(message, #Name) {} \
   }
 
 ABC_DECLARE_EXCEPTION(EDXDrawError);

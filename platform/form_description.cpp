@@ -10,7 +10,9 @@ namespace abc {
 
 namespace {
 
-bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
+bool IsNameStart(char c) {
+  return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
 bool IsNameChar(char c) {
   return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.';
 }
@@ -34,8 +36,8 @@ class Parser {
 
  private:
   [[noreturn]] void Fail(const std::string& what) const {
-    throw EFormDescriptionError("window description, line " + std::to_string(line_number_) +
-                                ": " + what);
+    throw EFormDescriptionError("window description, line " + std::to_string(line_number_) + ": " +
+                                what);
   }
 
   // Returns the next line that is neither blank nor a comment, trimmed.
@@ -164,7 +166,8 @@ class Parser {
           negative ? static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) + 1u
                    : std::numeric_limits<std::uint32_t>::max();
       if (magnitude > limit) Fail("number out of range");
-      v.integer = negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
+      v.integer =
+          negative ? -static_cast<std::int64_t>(magnitude) : static_cast<std::int64_t>(magnitude);
       s.remove_prefix(static_cast<std::size_t>(ptr - s.data()));
     } else {
       const std::string_view word = TakeName(s);
@@ -196,7 +199,9 @@ class Parser {
 
 }  // namespace
 
-ObjectDescription ParseFormDescription(std::string_view text) { return Parser(text).ParseRoot(); }
+ObjectDescription ParseFormDescription(std::string_view text) {
+  return Parser(text).ParseRoot();
+}
 
 const PropertyValue* ObjectDescription::Find(std::string_view property) const {
   for (const Property& p : properties) {
@@ -257,7 +262,8 @@ std::uint32_t ObjectDescription::Colour(std::string_view property,
                                         std::uint32_t fallback_bgr) const {
   const PropertyValue* v = Find(property);
   if (v == nullptr) return fallback_bgr;
-  if (v->kind == PropertyValue::Kind::kInteger) return static_cast<std::uint32_t>(v->integer) & 0xFFFFFFu;
+  if (v->kind == PropertyValue::Kind::kInteger)
+    return static_cast<std::uint32_t>(v->integer) & 0xFFFFFFu;
   if (v->kind != PropertyValue::Kind::kIdentifier) WrongKind(property);
   if (v->text == "clBlack" || v->text == "clWindowText") return 0x000000u;
   if (v->text == "clWhite") return 0xFFFFFFu;

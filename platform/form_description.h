@@ -33,7 +33,7 @@ struct PropertyValue {
   enum class Kind : std::uint8_t { kInteger, kString, kIdentifier, kBoolean, kSet, kAsset };
   Kind kind = Kind::kInteger;
   std::int64_t integer = 0;
-  std::string text;               // string, identifier or asset name
+  std::string text;              // string, identifier or asset name
   std::vector<std::string> set;  // members of a set
 };
 

@@ -74,10 +74,18 @@ TControl::~TControl() {
   }
 }
 
-void TControl::SetLeft(int left) { SetBounds(Rect::FromSize(left, Top(), Width(), Height())); }
-void TControl::SetTop(int top) { SetBounds(Rect::FromSize(Left(), top, Width(), Height())); }
-void TControl::SetWidth(int width) { SetBounds(Rect::FromSize(Left(), Top(), width, Height())); }
-void TControl::SetHeight(int height) { SetBounds(Rect::FromSize(Left(), Top(), Width(), height)); }
+void TControl::SetLeft(int left) {
+  SetBounds(Rect::FromSize(left, Top(), Width(), Height()));
+}
+void TControl::SetTop(int top) {
+  SetBounds(Rect::FromSize(Left(), top, Width(), Height()));
+}
+void TControl::SetWidth(int width) {
+  SetBounds(Rect::FromSize(Left(), Top(), width, Height()));
+}
+void TControl::SetHeight(int height) {
+  SetBounds(Rect::FromSize(Left(), Top(), Width(), height));
+}
 
 void TControl::SetBounds(const Rect& bounds) {
   if (bounds == bounds_) return;
@@ -138,7 +146,9 @@ TForm::TForm(TApplication& application, std::string_view form_name)
                            d.Integer("ClientHeight", 0));
 }
 
-TForm::~TForm() { DestroyHandle(); }
+TForm::~TForm() {
+  DestroyHandle();
+}
 
 void TForm::SetLeft(int left) {
   bounds_ = Rect::FromSize(left, Top(), Width(), Height());
@@ -292,7 +302,8 @@ void TForm::Invalidate(std::span<const Rect> areas) {
 void TForm::Resized(Size client_size) {
   bounds_ = Rect::FromSize(Left(), Top(), client_size.width, client_size.height);
   for (TControl* control : controls_) {
-    if (control->AlignClient()) control->SetBounds(Rect{0, 0, client_size.width, client_size.height});
+    if (control->AlignClient())
+      control->SetBounds(Rect{0, 0, client_size.width, client_size.height});
   }
 }
 
@@ -334,7 +345,9 @@ TTimer::TTimer(TApplication& application, const ObjectDescription* description)
   Restart();
 }
 
-TTimer::~TTimer() { application_.UnregisterTimer(this); }
+TTimer::~TTimer() {
+  application_.UnregisterTimer(this);
+}
 
 void TTimer::Restart() {
   application_.UnregisterTimer(this);
@@ -403,7 +416,8 @@ void TLabel::AdjustSize() {
 
 void TLabel::Paint(const SurfaceView& window_pixels) {
   LoadFont();
-  const Rect r = ClientRectInForm().Intersect(Rect{0, 0, window_pixels.width, window_pixels.height});
+  const Rect r =
+      ClientRectInForm().Intersect(Rect{0, 0, window_pixels.width, window_pixels.height});
   if (r.Empty()) return;
   FillRect(window_pixels, r, PackColorRef(*window_pixels.format, Color));
   if (font_ == nullptr) return;
@@ -433,7 +447,9 @@ void TRichEdit::Paint(const SurfaceView& window_pixels) {
 TApplication::TApplication(Backend& backend, std::string_view program_path)
     : backend_(backend), title_(TitleFromPath(program_path)) {}
 
-TApplication::~TApplication() { ExitProcessing(); }
+TApplication::~TApplication() {
+  ExitProcessing();
+}
 
 std::string TApplication::TitleFromPath(std::string_view program_path) {
   const auto slash = program_path.find_last_of('/');
@@ -467,7 +483,9 @@ void TApplication::HandleCurrentException() {
   }
 }
 
-void TApplication::Adopt(std::unique_ptr<TForm> form) { forms_.push_back(std::move(form)); }
+void TApplication::Adopt(std::unique_ptr<TForm> form) {
+  forms_.push_back(std::move(form));
+}
 
 void TApplication::DoWhenIdle(const void* owner, std::function<void()> task) {
   idle_tasks_.push_back(IdleTask{owner, std::move(task)});
@@ -483,7 +501,9 @@ void TApplication::Terminate() {
   posted_.push_back(quit);
 }
 
-void TApplication::RegisterTimer(TTimer* timer) { timers_.push_back(timer); }
+void TApplication::RegisterTimer(TTimer* timer) {
+  timers_.push_back(timer);
+}
 
 void TApplication::UnregisterTimer(TTimer* timer) {
   timers_.erase(std::remove(timers_.begin(), timers_.end(), timer), timers_.end());
@@ -502,7 +522,9 @@ TForm* TApplication::FormFor(WindowHandle window) const {
   return nullptr;
 }
 
-TForm* TApplication::ActiveForm() const { return FormFor(active_window_); }
+TForm* TApplication::ActiveForm() const {
+  return FormFor(active_window_);
+}
 
 void TApplication::ActivateNextAfter(TForm& hidden) {
   if (active_window_ != hidden.Handle() || hidden.Handle() == kNoWindow) return;

@@ -26,7 +26,8 @@ std::array<std::uint32_t, Icon::kSize * Icon::kSize> LoadIcon() {
     pos = end + 1;
   }
   if (quoted.empty()) return pixels;
-  const int colours = std::atoi(std::string(quoted[0].substr(quoted[0].find(' ', quoted[0].find(' ') + 1) + 1)).c_str());
+  const int colours = std::atoi(
+      std::string(quoted[0].substr(quoted[0].find(' ', quoted[0].find(' ') + 1) + 1)).c_str());
   std::array<std::uint32_t, 256> palette{};
   for (int i = 0; i < colours && 1 + i < static_cast<int>(quoted.size()); ++i) {
     const std::string_view line = quoted[1 + i];

@@ -38,18 +38,17 @@ struct PixelFormat {
 };
 
 inline constexpr PixelFormat kXrgb8888{
-    PixelFormatId::kXrgb8888, "xrgb8888", 32, 4, {0xFF0000u, 16, 8}, {0x00FF00u, 8, 8},
-    {0x0000FFu, 0, 8}};
+    PixelFormatId::kXrgb8888, "xrgb8888",       32, 4, {0xFF0000u, 16, 8},
+    {0x00FF00u, 8, 8},        {0x0000FFu, 0, 8}};
 inline constexpr PixelFormat kRgb888{
-    PixelFormatId::kRgb888, "rgb888", 24, 3, {0xFF0000u, 16, 8}, {0x00FF00u, 8, 8},
-    {0x0000FFu, 0, 8}};
+    PixelFormatId::kRgb888, "rgb888",         24, 3, {0xFF0000u, 16, 8},
+    {0x00FF00u, 8, 8},      {0x0000FFu, 0, 8}};
 inline constexpr PixelFormat kRgb565{
     PixelFormatId::kRgb565, "rgb565", 16, 2, {0xF800u, 11, 5}, {0x07E0u, 5, 6}, {0x001Fu, 0, 5}};
 inline constexpr PixelFormat kRgb555{
     PixelFormatId::kRgb555, "rgb555", 15, 2, {0x7C00u, 10, 5}, {0x03E0u, 5, 5}, {0x001Fu, 0, 5}};
 
-inline constexpr const PixelFormat* kAllPixelFormats[] = {&kXrgb8888, &kRgb888, &kRgb565,
-                                                          &kRgb555};
+inline constexpr const PixelFormat* kAllPixelFormats[] = {&kXrgb8888, &kRgb888, &kRgb565, &kRgb555};
 
 const PixelFormat& PixelFormatFor(PixelFormatId id);
 std::optional<PixelFormatId> PixelFormatByName(std::string_view name);

@@ -127,9 +127,9 @@ void TFenetre::DXTimerTimer(void*, std::int32_t) {
   // An undrawable surface closes the window, but the frame still runs: its
   // clear, draws and present then do nothing.
   if (DXDraw == nullptr || !DXDraw->IsDrawable()) Close();
-  const SurfaceView back =
-      DXDraw != nullptr && DXDraw->Initialized() && DXDraw->HasBackSurface() ? DXDraw->Surface()
-                                                                             : SurfaceView{};
+  const SurfaceView back = DXDraw != nullptr && DXDraw->Initialized() && DXDraw->HasBackSurface()
+                               ? DXDraw->Surface()
+                               : SurfaceView{};
   if (DXDraw != nullptr && DXDraw->BackSurfaceVersion() != frame_areas_version_) {
     // A new or restored back surface: what was drawn on the old one is gone.
     frame_areas_.known = false;

@@ -57,6 +57,8 @@ void TInteraction::FormCreate(void*) {
   for (std::string_view line : kHelpLines) RichEdit->Lines.Add(std::string(line));
 }
 
-void TInteraction::Timer1Timer(void*) { Close(); }
+void TInteraction::Timer1Timer(void*) {
+  Close();
+}
 
 }  // namespace abc::shell

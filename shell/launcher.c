@@ -109,8 +109,7 @@ int main(int argc, char** argv) {
     }
   }
   if (module == NULL) {
-    fprintf(stderr, "abc: the program's module %s is missing beside %s\n", PROGRAM_MODULE,
-            folder);
+    fprintf(stderr, "abc: the program's module %s is missing beside %s\n", PROGRAM_MODULE, folder);
     return EXIT_STARTUP_ERROR;
   }
   ProgramEntry entry;

@@ -135,7 +135,9 @@ const MemoryBackend::Window* MemoryBackend::Find(WindowHandle window) const {
   return &windows_[static_cast<std::size_t>(window - 1)];
 }
 
-std::vector<WindowHandle> MemoryBackend::Stacking() const { return stacking_; }
+std::vector<WindowHandle> MemoryBackend::Stacking() const {
+  return stacking_;
+}
 
 void MemoryBackend::SetFocus(WindowHandle window) {
   if (window == focus_) return;
@@ -281,7 +283,8 @@ void MemoryBackend::ShowWindow(WindowHandle window, Activation activation) {
   std::stable_partition(stacking_.begin(), stacking_.end(), [this](WindowHandle h) {
     return Get(h)->spec.stacking == WindowStacking::kNormal;
   });
-  if (activation == Activation::kActivate && w->spec.focus == WindowFocus::kAccepts) SetFocus(window);
+  if (activation == Activation::kActivate && w->spec.focus == WindowFocus::kAccepts)
+    SetFocus(window);
   if (on_show) on_show(window);
 }
 

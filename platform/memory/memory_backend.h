@@ -51,7 +51,7 @@ class MemoryBackend : public Backend {
   };
   // What the script can make happen at a moment of virtual time.
   enum class Action : std::uint8_t {
-    kKeyDown,         // to the window with the focus at that moment
+    kKeyDown,  // to the window with the focus at that moment
     kKeyUp,
     kFocusWindow,     // the user activates a window of the program (click)
     kFocusElsewhere,  // the user activates another program
@@ -76,7 +76,8 @@ class MemoryBackend : public Backend {
   explicit MemoryBackend(Size screen = Size{1024, 768}, const PixelFormat& format = kXrgb8888);
 
   // --- the script
-  void At(std::uint32_t at_ms, Action action, std::uint16_t key = 0, WindowHandle window = kNoWindow);
+  void At(std::uint32_t at_ms, Action action, std::uint16_t key = 0,
+          WindowHandle window = kNoWindow);
   // The screen forgets `area` (client coordinates) of the window, paints it
   // with the window's background and asks the program to show it again.
   void ExposeAt(std::uint32_t at_ms, WindowHandle window, const Rect& area);

@@ -61,12 +61,10 @@ TEST(DisplayDiagnosis, ServerThatRefusesTheProgram) {
   const int number = TestDisplayNumber();
   FakeServer server(number);
   ASSERT_TRUE(server.Listening());
-  for (const std::string& name : {":" + std::to_string(number),
-                                  ":" + std::to_string(number) + ".0",
+  for (const std::string& name : {":" + std::to_string(number), ":" + std::to_string(number) + ".0",
                                   "unix:" + std::to_string(number)}) {
     const std::string text = DescribeDisplayFailure(name);
-    EXPECT_TRUE(Says(text, "the X server at DISPLAY=" + name + " refused the connection"))
-        << text;
+    EXPECT_TRUE(Says(text, "the X server at DISPLAY=" + name + " refused the connection")) << text;
     EXPECT_TRUE(Says(text, "XAUTHORITY")) << text;
   }
 }

@@ -125,14 +125,16 @@ int main(int argc, char** argv) {
     return Usage("without --frames, --keys must release Escape so that the program ends");
   }
   if (::mkdir(out_dir->c_str(), 0777) != 0 && errno != EEXIST) {
-    std::fprintf(stderr, "abc-frames: cannot make %s: %s\n", out_dir->c_str(), std::strerror(errno));
+    std::fprintf(stderr, "abc-frames: cannot make %s: %s\n", out_dir->c_str(),
+                 std::strerror(errno));
     return kExitFailure;
   }
 
   abc::MemoryBackend backend(kVirtualScreen, *format);
   for (const KeyItem& k : keys) {
     const auto at_ms = static_cast<std::uint32_t>((k.frame + 1) * kFrameIntervalMs - kKeyLeadMs);
-    backend.At(at_ms, k.down ? abc::MemoryBackend::Action::kKeyDown : abc::MemoryBackend::Action::kKeyUp,
+    backend.At(at_ms,
+               k.down ? abc::MemoryBackend::Action::kKeyDown : abc::MemoryBackend::Action::kKeyUp,
                k.key);
   }
 
@@ -151,14 +153,17 @@ int main(int argc, char** argv) {
       ++written;
     }
     // Enough frames: the session ends around the program at once.
-    if (write_failed || (frame_limit && written >= *frame_limit)) backend.SetEndOfTime(backend.NowMs());
+    if (write_failed || (frame_limit && written >= *frame_limit))
+      backend.SetEndOfTime(backend.NowMs());
   };
 
   const abc::shell::ProgramResult result = abc::shell::RunProgram(backend, "abc");
   for (const auto& box : backend.ErrorBoxes()) {
-    std::fprintf(stderr, "abc-frames: error box \"%s\": %s\n", box.caption.c_str(), box.message.c_str());
+    std::fprintf(stderr, "abc-frames: error box \"%s\": %s\n", box.caption.c_str(),
+                 box.message.c_str());
   }
   const bool ended = result.end == abc::shell::ProgramEnd::kClosed;
-  std::printf("frames %llu ended %s\n", static_cast<unsigned long long>(written), ended ? "yes" : "no");
+  std::printf("frames %llu ended %s\n", static_cast<unsigned long long>(written),
+              ended ? "yes" : "no");
   return write_failed || result.exit_code != 0 ? kExitFailure : kExitOk;
 }
