@@ -31,6 +31,13 @@ struct Rect {
     return Rect{left > o.left ? left : o.left, top > o.top ? top : o.top,
                 right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
   }
+  // The smallest rectangle that holds both; an empty one adds nothing.
+  constexpr Rect Union(const Rect& o) const {
+    if (o.Empty()) return *this;
+    if (Empty()) return o;
+    return Rect{left < o.left ? left : o.left, top < o.top ? top : o.top,
+                right > o.right ? right : o.right, bottom > o.bottom ? bottom : o.bottom};
+  }
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 

@@ -51,6 +51,9 @@ struct WindowRecord {
   ::Window xwindow = 0;
   WindowSpec spec;
   bool pixels_lost = false;
+  // The part of the client area the X server has asked, so far in a burst
+  // of Expose events, to be shown again.
+  Rect exposed;
 };
 
 bool KeepsPixels(const WindowRecord& record) {
@@ -104,6 +107,9 @@ class SdlBackend final : public Backend {
   // queues, or data waiting on the X connection.
   bool InputMayBeWaiting();
   void Translate(const SDL_Event& sdl_event);
+  // Gathers the areas of a burst of Expose events and queues one expose
+  // event for them with the burst's last.
+  void GatherExpose(const XExposeEvent& expose);
   // Whole milliseconds since the backend was made, on the monotonic clock.
   std::uint64_t MsSinceOrigin() const;
   void SleepUntilInput(std::chrono::nanoseconds longest);
@@ -315,7 +321,9 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
   switch (sdl_event.type) {
     case SDL_SYSWMEVENT:
       if (sdl_event.syswm.msg != nullptr && sdl_event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        window_manager_->Observe(sdl_event.syswm.msg->msg.x11.event);
+        const XEvent& x_event = sdl_event.syswm.msg->msg.x11.event;
+        window_manager_->Observe(x_event);
+        if (x_event.type == Expose) GatherExpose(x_event.xexpose);
       }
       return;
     case SDL_KEYDOWN:
@@ -347,8 +355,9 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
           event.type = EventType::kFocusOut;
           break;
         case SDL_WINDOWEVENT_EXPOSED:
-          event.type = EventType::kExpose;
-          break;
+          // SDL's expose tells no area; the X event it came from, seen just
+          // before as a raw one, has already been queued with its area.
+          return;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
           // SDL drops the window surface at every change of size; it is
           // made anew, at the new size, by RestoreWindowPixels.
@@ -376,6 +385,23 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
       return;
   }
   queue_.push_back(event);
+}
+
+void SdlBackend::GatherExpose(const XExposeEvent& expose) {
+  for (auto& [handle, record] : windows_) {
+    if (record.xwindow != expose.window) continue;
+    const Rect area = Rect::FromSize(expose.x, expose.y, expose.width, expose.height);
+    record.exposed = record.exposed.Union(area);
+    // The server says how many more Expose events follow for this window
+    // in the same burst; the areas go out as one once the last has come, so
+    // that a burst costs one send of its bounding rectangle.
+    if (expose.count == 0) {
+      Event event(EventType::kExpose, handle);
+      event.area = std::exchange(record.exposed, Rect{});
+      queue_.push_back(event);
+    }
+    return;
+  }
 }
 
 Size SdlBackend::ScreenSize() {

@@ -293,9 +293,11 @@ class Smoke {
   }
 
   void Print(const Event& event) {
-    std::printf("event %s window=%s key=%u button=%d size=%dx%d\n", TypeName(event.type),
+    std::printf("event %s window=%s key=%u button=%d size=%dx%d area=%d,%d,%dx%d\n",
+                TypeName(event.type),
                 names_.count(event.window) != 0 ? names_[event.window].c_str() : "none", event.key,
-                event.button, event.size.width, event.size.height);
+                event.button, event.size.width, event.size.height, event.area.left,
+                event.area.top, event.area.Width(), event.area.Height());
     std::fflush(stdout);
   }
 

@@ -38,6 +38,11 @@ MAIN_WIDTH=800
 MAIN_HEIGHT=600
 SHRUNK_WIDTH=640
 SHRUNK_HEIGHT=480
+# The smoke program's help window, HELP_OFFSET pixels right of and below the
+# main window's corner.
+HELP_OFFSET=40
+HELP_SMOKE_WIDTH=300
+HELP_SMOKE_HEIGHT=134
 EXIT_NO_DISPLAY=2
 EXIT_DISPLAY_LOST=3
 
@@ -264,6 +269,13 @@ help_window_checks() {
   check "help window is in front of the main window" is_below "$main" "$help"
   check "help window is topmost and not in the taskbar" topmost_without_taskbar "$help"
   check "no pointer over the help window" pointer_over 300 200 pointer_hidden
+  # Closing the help window uncovers part of the main window: the server asks
+  # for just that part again, and the expose tells which.
+  wmctrl -i -c "$help"
+  check "help window closed on the manager's request" \
+    wait_until "$EVENT_SECONDS" event_seen "close-request window=help"
+  check "the main window's expose names the part the help window uncovered" \
+    wait_until "$EVENT_SECONDS" event_seen "expose window=main .* area=$HELP_OFFSET,$HELP_OFFSET,${HELP_SMOKE_WIDTH}x$HELP_SMOKE_HEIGHT"
 
   kill -TERM "$SMOKE_PID"
   check "SIGTERM arrives as session end, promptly" wait_until "$PROMPT_SECONDS" \
