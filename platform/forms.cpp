@@ -30,15 +30,6 @@ void FillRect(const SurfaceView& pixels, Rect rect, std::uint32_t raw) {
   }
 }
 
-// The sub-view of `pixels` covering `rect` (already clipped to it).
-SurfaceView SubView(const SurfaceView& pixels, const Rect& rect) {
-  SurfaceView v = pixels;
-  v.pixels = pixels.Row(rect.top) + rect.left * pixels.format->bytes_per_pixel;
-  v.width = rect.Width();
-  v.height = rect.Height();
-  return v;
-}
-
 // Font heights are stored as negative character heights.
 int CharacterHeight(const ObjectDescription& d) {
   const int height = d.Integer("Font.Height", -11);

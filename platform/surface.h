@@ -28,6 +28,16 @@ struct SurfaceView {
   bool Empty() const { return width <= 0 || height <= 0 || pixels == nullptr; }
 };
 
+// The part of `surface` inside `rect`, as a view of its own; `rect` must lie
+// within the surface.
+inline SurfaceView SubView(const SurfaceView& surface, const Rect& rect) {
+  SurfaceView part = surface;
+  part.pixels = surface.Row(rect.top) + rect.left * surface.format->bytes_per_pixel;
+  part.width = rect.Width();
+  part.height = rect.Height();
+  return part;
+}
+
 // Reads and writes one raw pixel of `bytes` bytes (little-endian).
 template <int kBytes>
 inline std::uint32_t LoadPixel(const std::uint8_t* p) {

@@ -43,10 +43,7 @@ Rect AnchorArea(SceneState s, TDXImageList& images, const SurfaceView& back) {
   for (const char letter : s.CurrentWord) {
     const Rect r = AnchorRect(s, images.Items(letter - C::kLetterCodeBase))
                        .Intersect(Rect{0, 0, back.width, back.height});
-    if (r.Empty()) continue;
-    area = area.Empty() ? r
-                        : Rect{std::min(area.left, r.left), std::min(area.top, r.top),
-                               std::max(area.right, r.right), std::max(area.bottom, r.bottom)};
+    area = area.Union(r);
   }
   return area;
 }
@@ -125,20 +122,8 @@ void AddMet(const Region& region, const Rect& rect, Rect& into) {
     const Span span = region.Row(y);
     const int left = std::max(span.left, rect.left);
     const int right = std::min(span.right, rect.right);
-    if (left >= right) continue;
-    into = into.Empty() ? Rect{left, y, right, y + 1}
-                        : Rect{std::min(into.left, left), std::min(into.top, y),
-                               std::max(into.right, right), std::max(into.bottom, y + 1)};
+    into = into.Union(Rect{left, y, right, y + 1});
   }
-}
-
-// A rectangle of a surface, as a surface of its own.
-SurfaceView Part(const SurfaceView& surface, const Rect& rect) {
-  SurfaceView part = surface;
-  part.pixels = surface.Row(rect.top) + rect.left * surface.format->bytes_per_pixel;
-  part.width = rect.Width();
-  part.height = rect.Height();
-  return part;
 }
 
 }  // namespace
@@ -200,7 +185,7 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
     areas.changed[0].Clear();
     // The anchor's own pixels do not change; what the letters' clear took
     // from it is in their changed areas.
-    const SurfaceView part = touched.Empty() ? SurfaceView{} : Part(back, touched);
+    const SurfaceView part = touched.Empty() ? SurfaceView{} : SubView(back, touched);
     DrawAnchor(s, images, part, Point{touched.left, touched.top}, nullptr);
   } else {
     ClearArea(back, anchor_drawn);

@@ -45,16 +45,6 @@ class TextTest : public ::testing::Test {
 };
 Font* TextTest::font_ = nullptr;
 
-// A view of the rectangle `r` of a larger surface, for drawing that must stay
-// inside it while the surrounding pixels show any stray write.
-SurfaceView SubView(const SurfaceView& outer, const Rect& r) {
-  SurfaceView v = outer;
-  v.pixels = outer.Row(r.top) + r.left * outer.format->bytes_per_pixel;
-  v.width = r.Width();
-  v.height = r.Height();
-  return v;
-}
-
 // Every pixel, row by row.
 std::vector<std::uint32_t> PixelsOf(const SurfaceView& s) {
   std::vector<std::uint32_t> out;
