@@ -355,9 +355,11 @@ WindowManagerLink::Manager WindowManagerLink::CurrentManager() {
   const auto check = ReadList<::Window>(display_, root_, atoms_.net_supporting_wm_check, XA_WINDOW);
   if (check.size() == 1 && ReadList<::Window>(display_, check.front(),
                                               atoms_.net_supporting_wm_check, XA_WINDOW) == check) {
+    manager_check_ = check.front();
     supported_ = ReadList<Atom>(display_, root_, atoms_.net_supported, XA_ATOM);
     if (Contains(supported_, atoms_.net_active_window)) return Manager::kEwmh;
   } else {
+    manager_check_ = None;
     supported_.clear();
   }
   // Any manager redirects the root's structure requests to itself.
@@ -371,11 +373,9 @@ WindowManagerLink::Manager WindowManagerLink::CurrentManager() {
 
 bool WindowManagerLink::ManagerCentresAndRaisesFloating() {
   if (CurrentManager() != Manager::kEwmh) return false;
-  const auto check = ReadList<::Window>(display_, root_, atoms_.net_supporting_wm_check, XA_WINDOW);
-  if (check.empty()) return false;
   constexpr std::string_view kWlrootsManager = "wlroots wm";
   constexpr int kPropertyFormat8 = 8;
-  const auto name = ReadList<char, kPropertyFormat8>(display_, check.front(), atoms_.net_wm_name,
+  const auto name = ReadList<char, kPropertyFormat8>(display_, manager_check_, atoms_.net_wm_name,
                                                      atoms_.utf8_string);
   return std::string_view(name.data(), name.size()) == kWlrootsManager;
 }

@@ -109,8 +109,10 @@ class WindowManagerLink {
 
   Display* display_;
   ::Window root_;
-  // What the current EWMH manager says it supports (_NET_SUPPORTED), as
-  // CurrentManager last read it.
+  // The current EWMH manager's own window (_NET_SUPPORTING_WM_CHECK) and
+  // what it says it supports (_NET_SUPPORTED), as CurrentManager last read
+  // them; None and empty without one.
+  ::Window manager_check_ = None;
   std::vector<Atom> supported_;
   std::map<::Window, Record> windows_;
   // The newest server time carried by any event, and by the newest key or

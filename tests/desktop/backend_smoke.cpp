@@ -296,8 +296,8 @@ class Smoke {
     std::printf("event %s window=%s key=%u button=%d size=%dx%d area=%d,%d,%dx%d\n",
                 TypeName(event.type),
                 names_.count(event.window) != 0 ? names_[event.window].c_str() : "none", event.key,
-                event.button, event.size.width, event.size.height, event.area.left,
-                event.area.top, event.area.Width(), event.area.Height());
+                event.button, event.size.width, event.size.height, event.area.left, event.area.top,
+                event.area.Width(), event.area.Height());
     std::fflush(stdout);
   }
 
