@@ -360,8 +360,7 @@ void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels,
       }
       changed.Cover(region_rects_, rect_cost_pixels);
       for (const Rect& r : region_rects_) {
-        rects_.push_back(Rect{r.left + target.left, r.top + target.top, r.right + target.left,
-                              r.bottom + target.top});
+        rects_.push_back(r.Moved(target.left, target.top));
       }
       continue;
     }

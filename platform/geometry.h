@@ -31,6 +31,10 @@ struct Rect {
     return Rect{left > o.left ? left : o.left, top > o.top ? top : o.top,
                 right < o.right ? right : o.right, bottom < o.bottom ? bottom : o.bottom};
   }
+  // The same rectangle moved by (dx, dy).
+  constexpr Rect Moved(int dx, int dy) const {
+    return Rect{left + dx, top + dy, right + dx, bottom + dy};
+  }
   // The smallest rectangle that holds both; an empty one adds nothing.
   constexpr Rect Union(const Rect& o) const {
     if (o.Empty()) return *this;

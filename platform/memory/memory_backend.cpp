@@ -18,10 +18,6 @@ Rect ClientArea(const MemoryBackend::Window& w) {
   return Rect{0, 0, w.bounds.Width(), w.bounds.Height()};
 }
 
-Rect Translated(const Rect& r, int dx, int dy) {
-  return Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
-}
-
 void FillRaw(const SurfaceView& view, const Rect& rect, std::uint32_t raw) {
   const Rect r = rect.Intersect(Rect{0, 0, view.width, view.height});
   for (int y = r.top; y < r.bottom; ++y) {
@@ -59,7 +55,7 @@ void MemoryBackend::ForEachUncovered(const Window& w, const Rect& area, Visit vi
   if (self != stacking_.end()) {
     for (auto it = self + 1; it != stacking_.end() && cover_count < covers.size(); ++it) {
       const Window* above = Find(*it);
-      const Rect c = Translated(above->bounds, -w.bounds.left, -w.bounds.top).Intersect(clipped);
+      const Rect c = above->bounds.Moved(-w.bounds.left, -w.bounds.top).Intersect(clipped);
       if (!c.Empty()) covers[cover_count++] = c;
     }
   }
@@ -101,7 +97,7 @@ void MemoryBackend::ExposeBelow(const Rect& screen_area, const std::vector<Windo
   for (WindowHandle h : below) {
     Window* w = Get(h);
     if (w == nullptr || !w->visible) continue;
-    Expose(*w, Translated(screen_area.Intersect(w->bounds), -w->bounds.left, -w->bounds.top));
+    Expose(*w, screen_area.Intersect(w->bounds).Moved(-w->bounds.left, -w->bounds.top));
   }
 }
 
@@ -175,7 +171,7 @@ void MemoryBackend::Apply(const Scripted& s) {
           for (WindowHandle h : above_before) {
             if (std::find(now + 1, stacking_.end(), h) != stacking_.end()) continue;
             const Rect overlap = Get(h)->bounds.Intersect(w->bounds);
-            Expose(*w, Translated(overlap, -w->bounds.left, -w->bounds.top));
+            Expose(*w, overlap.Moved(-w->bounds.left, -w->bounds.top));
           }
         }
         Event e{EventType::kMouseDown, s.window};
