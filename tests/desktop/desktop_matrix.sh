@@ -127,7 +127,15 @@ desktop_entry() {
     metacity) MANAGER=(metacity --sm-disable --no-composite) ;;
     kwin_x11) MANAGER=(kwin_x11) ;;
     icewm) MANAGER=(icewm) ;;
-    fluxbox) MANAGER=(fluxbox) ;;
+    # Without a wallpaper program installed, the packaged style's wallpaper
+    # makes fluxbox pop up an xmessage window a moment after it starts,
+    # which then takes the focus from whatever is showing. The packaged
+    # overlay's own line that keeps styles from setting the wallpaper,
+    # enabled, stops it: the tests are about this program, not that message.
+    fluxbox)
+      MANAGER=(fluxbox)
+      USER_CONFIG=(/etc/X11/fluxbox/overlay .fluxbox/overlay 's/^! background: none/background: none/')
+      ;;
     # The packaged rc.lua gives every normal window and dialog a title bar,
     # whatever the window asks; awesome's documented way to honour a window
     # that asks for none (requests_no_titlebar) is this one-line change.
