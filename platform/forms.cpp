@@ -15,21 +15,6 @@ namespace {
 
 constexpr const char* kWindowCreationFailed = "Erreur lors de la création de la fenêtre";
 
-// Fills a rectangle of the window pixels with one raw value, clipped once:
-// the first row pixel by pixel, the others as copies of it (a backdrop is a
-// whole screen of pixels, filled while the program starts).
-void FillRect(const SurfaceView& pixels, Rect rect, std::uint32_t raw) {
-  rect = rect.Intersect(Rect{0, 0, pixels.width, pixels.height});
-  if (rect.Empty() || pixels.Empty()) return;
-  for (int x = rect.left; x < rect.right; ++x) WritePixel(pixels, x, rect.top, raw);
-  const int bytes_per_pixel = pixels.format->bytes_per_pixel;
-  const std::uint8_t* first = pixels.Row(rect.top) + rect.left * bytes_per_pixel;
-  const auto row_bytes = static_cast<std::size_t>(rect.Width()) * bytes_per_pixel;
-  for (int y = rect.top + 1; y < rect.bottom; ++y) {
-    std::memcpy(pixels.Row(y) + rect.left * bytes_per_pixel, first, row_bytes);
-  }
-}
-
 // Font heights are stored as negative character heights.
 int CharacterHeight(const ObjectDescription& d) {
   const int height = d.Integer("Font.Height", -11);

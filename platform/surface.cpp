@@ -1,5 +1,7 @@
 #include "platform/surface.h"
 
+#include <cstring>
+
 namespace abc {
 
 std::uint32_t ReadPixel(const SurfaceView& s, int x, int y) {
@@ -28,6 +30,21 @@ void WritePixel(const SurfaceView& s, int x, int y, std::uint32_t raw) {
     default:
       StorePixel<2>(p, raw);
       break;
+  }
+}
+
+void FillRect(const SurfaceView& s, Rect rect, std::uint32_t raw) {
+  // Clipped once; then the first row pixel by pixel and the others as copies
+  // of it (a window can be a whole screen of pixels, filled while the program
+  // starts).
+  rect = rect.Intersect(Rect{0, 0, s.width, s.height});
+  if (rect.Empty() || s.Empty()) return;
+  for (int x = rect.left; x < rect.right; ++x) WritePixel(s, x, rect.top, raw);
+  const int bytes_per_pixel = s.format->bytes_per_pixel;
+  const std::uint8_t* first = s.Row(rect.top) + rect.left * bytes_per_pixel;
+  const auto row_bytes = static_cast<std::size_t>(rect.Width()) * bytes_per_pixel;
+  for (int y = rect.top + 1; y < rect.bottom; ++y) {
+    std::memcpy(s.Row(y) + rect.left * bytes_per_pixel, first, row_bytes);
   }
 }
 

@@ -70,6 +70,8 @@ inline void StorePixel(std::uint8_t* p, std::uint32_t v) {
 
 std::uint32_t ReadPixel(const SurfaceView& s, int x, int y);
 void WritePixel(const SurfaceView& s, int x, int y, std::uint32_t raw);
+// Fills the part of `rect` inside the surface with one raw value.
+void FillRect(const SurfaceView& s, Rect rect, std::uint32_t raw);
 
 // Pixel memory owned by the surface itself, rows padded to 4 bytes.
 class Surface {

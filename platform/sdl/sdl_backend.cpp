@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <deque>
 #include <map>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
@@ -24,6 +25,7 @@
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/pixel_format_match.h"
 #include "platform/sdl/session_signals.h"
+#include "platform/sdl/shared_pixels.h"
 #include "platform/sdl/window_manager.h"
 
 namespace abc {
@@ -40,8 +42,9 @@ extern "C" int OnXIoError(Display* /*display*/) {
 // The largest pause of one poll while the timeout is "no limit"; waiting in
 // slices of this length still sleeps all the time.
 constexpr std::chrono::hours kLongestPoll{1};
-// Rectangles pushed to the screen in one call, each call ending with a round
-// trip to the server; the drawing surface sends a frame's changes in fewer.
+// Rectangles pushed to the screen in one call through SDL's window surface,
+// each call ending with a round trip to the server; the drawing surface sends
+// a frame's changes in fewer.
 constexpr std::size_t kFlushBatch = 64;
 
 constexpr int kBlankCursorSize = 1;
@@ -51,6 +54,9 @@ struct WindowRecord {
   ::Window xwindow = 0;
   WindowSpec spec;
   bool pixels_lost = false;
+  // The window's pixels where the server shares memory with the program;
+  // otherwise they are SDL's window surface.
+  std::unique_ptr<sdl::SharedPixels> shared;
   // The part of the client area the X server has asked, so far in a burst
   // of Expose events, to be shown again.
   Rect exposed;
@@ -106,6 +112,9 @@ class SdlBackend final : public Backend {
   // Whether SDL may have something to hand out: events in Xlib's or SDL's
   // queues, or data waiting on the X connection.
   bool InputMayBeWaiting();
+  // Takes the server's reports that it has read the windows' shared pixels
+  // from the head of Xlib's queue; true when the queue held only those.
+  bool TakeReadReports();
   void Translate(const SDL_Event& sdl_event);
   // Gathers the areas of a burst of Expose events and queues one expose
   // event for them with the burst's last.
@@ -116,6 +125,9 @@ class SdlBackend final : public Backend {
   void ApplyPointer(const WindowRecord& record);
   void ApplyAllPointers();
   void PaintBackground(WindowRecord& record);
+  // The window's shared pixels at its present size, made anew when its size
+  // changed; null where the server shares no memory with the program.
+  sdl::SharedPixels* SharedPixelsFor(WindowRecord& record);
 
   bool sdl_started_ = false;
   const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
@@ -126,6 +138,8 @@ class SdlBackend final : public Backend {
   const PixelFormat* desktop_format_ = &kXrgb8888;
   bool desktop_format_supported_ = false;
   Cursor blank_cursor_ = 0;
+  // Set once the server has refused to share pixels: it is not asked again.
+  bool sharing_refused_ = false;
   WindowHandle next_handle_ = 1;
   std::map<WindowHandle, WindowRecord> windows_;
   std::unordered_map<Uint32, WindowHandle> by_sdl_id_;
@@ -137,7 +151,10 @@ class SdlBackend final : public Backend {
 };
 
 SdlBackend::~SdlBackend() {
-  for (auto& [handle, record] : windows_) SDL_DestroyWindow(record.sdl);
+  for (auto& [handle, record] : windows_) {
+    record.shared.reset();
+    SDL_DestroyWindow(record.sdl);
+  }
   windows_.clear();
   if (blank_cursor_ != 0) XFreeCursor(display_, blank_cursor_);
   window_manager_.reset();
@@ -273,7 +290,7 @@ bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
 void SdlBackend::SleepUntilInput(std::chrono::nanoseconds longest) {
   // Requests still in Xlib's buffer may be what the server's answer waits for.
   XFlush(display_);
-  if (XEventsQueued(display_, QueuedAlready) > 0) return;
+  if (!TakeReadReports()) return;
   std::array<pollfd, 2> fds{};
   fds[0].fd = ConnectionNumber(display_);
   fds[0].events = POLLIN;
@@ -297,14 +314,40 @@ bool SdlBackend::InputMayBeWaiting() {
   // which come back empty ten or more times a frame; a look of one system
   // call, or none, tells first whether there is anything at all.
   const XInput known = std::exchange(x_input_, XInput::kUnknown);
-  if (known == XInput::kReady) return true;
-  if (XEventsQueued(display_, QueuedAlready) > 0) return true;
+  if (known == XInput::kReady) XEventsQueued(display_, QueuedAfterReading);
+  // After each update of a window's shared pixels the server reports that
+  // it has read them, and that report is most often the only event there
+  // is. It is handed to the shared pixels here, so that SDL, which has no
+  // use for it, is not asked to look for events (which costs it several
+  // reads of the connection).
+  if (!TakeReadReports()) return true;
   // Events SDL makes up itself, from the program's own calls.
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-  // A wait that has just timed out saw nothing come.
-  if (known == XInput::kNoneYet) return false;
+  // A wait that has just timed out saw nothing come; one that saw input has
+  // had it all read above.
+  if (known != XInput::kUnknown) return false;
   pollfd fd{ConnectionNumber(display_), POLLIN, 0};
   return poll(&fd, 1, 0) > 0;
+}
+
+bool SdlBackend::TakeReadReports() {
+  const sdl::SharedPixels* any = nullptr;
+  for (const auto& [handle, record] : windows_) {
+    if (record.shared != nullptr) any = record.shared.get();
+  }
+  if (any == nullptr) return XEventsQueued(display_, QueuedAlready) == 0;
+  XEvent event;
+  // Neither a look at the queue's head nor taking it reads the connection
+  // while the queue holds events.
+  while (XEventsQueued(display_, QueuedAlready) > 0) {
+    XPeekEvent(display_, &event);
+    if (!any->IsReadReport(event)) return false;
+    XNextEvent(display_, &event);
+    for (auto& [handle, record] : windows_) {
+      if (record.shared != nullptr) record.shared->Observe(event);
+    }
+  }
+  return true;
 }
 
 void SdlBackend::PumpIntoQueue() {
@@ -324,6 +367,9 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
         const XEvent& x_event = sdl_event.syswm.msg->msg.x11.event;
         window_manager_->Observe(x_event);
         if (x_event.type == Expose) GatherExpose(x_event.xexpose);
+        for (auto& [handle, record] : windows_) {
+          if (record.shared != nullptr) record.shared->Observe(x_event);
+        }
       }
       return;
     case SDL_KEYDOWN:
@@ -359,8 +405,9 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
           // before as a raw one, has already been queued with its area.
           return;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          // SDL drops the window surface at every change of size; it is
-          // made anew, at the new size, by RestoreWindowPixels.
+          // SDL drops the window surface at every change of size; it (or the
+          // shared pixels) is made anew, at the new size, by
+          // RestoreWindowPixels.
           if (WindowRecord* record = Find(event.window);
               record != nullptr && KeepsPixels(*record)) {
             record->pixels_lost = true;
@@ -494,6 +541,13 @@ void SdlBackend::PaintBackground(WindowRecord& record) {
     record.pixels_lost = false;
     return;
   }
+  const std::uint32_t background = PackColorRef(*desktop_format_, record.spec.background_bgr);
+  if (sdl::SharedPixels* shared = SharedPixelsFor(record)) {
+    record.pixels_lost = false;
+    const SurfaceView pixels = shared->Pixels();
+    FillRect(pixels, Rect{0, 0, pixels.width, pixels.height}, background);
+    return;
+  }
   SDL_Surface* surface = SDL_GetWindowSurface(record.sdl);
   if (surface == nullptr) {
     record.pixels_lost = true;
@@ -501,7 +555,20 @@ void SdlBackend::PaintBackground(WindowRecord& record) {
   }
   record.pixels_lost = false;
   // The surface is in the desktop's format: pack the colour once, then fill.
-  SDL_FillRect(surface, nullptr, PackColorRef(*desktop_format_, record.spec.background_bgr));
+  SDL_FillRect(surface, nullptr, background);
+}
+
+sdl::SharedPixels* SdlBackend::SharedPixelsFor(WindowRecord& record) {
+  if (sharing_refused_ || !desktop_format_supported_) return nullptr;
+  int width = 0;
+  int height = 0;
+  SDL_GetWindowSize(record.sdl, &width, &height);
+  const Size size{width, height};
+  if (record.shared != nullptr && record.shared->Extent() == size) return record.shared.get();
+  record.shared.reset();
+  record.shared = sdl::SharedPixels::Make(display_, record.xwindow, size, *desktop_format_);
+  if (record.shared == nullptr) sharing_refused_ = true;
+  return record.shared.get();
 }
 
 void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
@@ -538,6 +605,7 @@ void SdlBackend::DestroyWindow(WindowHandle window) {
   WindowRecord* record = Find(window);
   if (record == nullptr) return;
   by_sdl_id_.erase(SDL_GetWindowID(record->sdl));
+  record->shared.reset();
   if (last_focused_ == window) last_focused_ = kNoWindow;
   window_manager_->Forget(record->xwindow);
   SDL_DestroyWindow(record->sdl);
@@ -563,6 +631,7 @@ void SdlBackend::ActivateWindow(WindowHandle window) {
 SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
   WindowRecord* record = Find(window);
   if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return SurfaceView{};
+  if (record->shared != nullptr) return record->shared->Pixels();
   SDL_Surface* surface = SDL_GetWindowSurface(record->sdl);
   if (surface == nullptr || sdl::MatchPixelFormat(surface->format->format) != desktop_format_) {
     return SurfaceView{};
@@ -574,6 +643,10 @@ SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
 void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
   WindowRecord* record = Find(window);
   if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return;
+  if (record->shared != nullptr) {
+    record->shared->Send(rects);
+    return;
+  }
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(record->sdl, &width, &height);

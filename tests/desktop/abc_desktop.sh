@@ -5,7 +5,11 @@
 # window, the keys, the ways the program ends, and that the pixels on the
 # screen are the frames that abc-frames draws.
 #
-#   tests/desktop/abc_desktop.sh BUILD_DIR [DEPTH...]
+#   tests/desktop/abc_desktop.sh BUILD_DIR [DEPTH[-noshm]...]
+#
+# A depth with -noshm runs a server without shared memory (the MIT-SHM
+# extension off, as for a remote display), where the program sends its
+# pixels through the X connection itself; 24-noshm is among the defaults.
 #
 # BUILD_DIR holds shell/abc, tools/abc-frames and tests/desktop/
 # abc-cursor-probe. The pixel comparison needs libfaketime (Debian package
@@ -23,7 +27,7 @@ source "$HERE/lib.sh"
 BUILD_DIR=${1:?usage: abc_desktop.sh BUILD_DIR [DEPTH...]}
 shift
 DEPTHS=("$@")
-if ((${#DEPTHS[@]} == 0)); then DEPTHS=(16 24); fi
+if ((${#DEPTHS[@]} == 0)); then DEPTHS=(16 24 24-noshm); fi
 
 ABC=$(find_program abc) || exit 1
 FRAMES_TOOL=$(find_program abc-frames) || exit 1
@@ -219,6 +223,7 @@ pointer_over() {
 }
 
 not_viewable() { ! is_viewable "$1"; }
+not_offered() { ! xdpyinfo -queryExtensions | grep -q "^ *$1 "; }
 
 none_exist() {
   local id
@@ -714,14 +719,23 @@ no_display_checks() {
 }
 
 START_MS=$(now_ms)
-for depth in "${DEPTHS[@]}"; do
+for entry in "${DEPTHS[@]}"; do
+  depth=${entry%-noshm}
+  server_args=()
   CONTEXT="depth $depth: "
+  if [[ $entry == *-noshm ]]; then
+    server_args=(-extension MIT-SHM)
+    CONTEXT="depth $depth, no shared memory: "
+  fi
   # Made here, in this shell, so that every later $(desktop_tmp) finds it.
   desktop_tmp >/dev/null
   FRAMES_DIR=$(desktop_tmp)/frames
   mkdir -p "$FRAMES_DIR"
-  if desktop_start "$depth"; then
+  if desktop_start "$depth" "${server_args[@]}"; then
     check "screen depth is $depth" test "$(desktop_depth)" == "$depth"
+    if ((${#server_args[@]} > 0)); then
+      check "the server offers no shared memory" not_offered MIT-SHM
+    fi
     main_run "$depth"
     escape_run
     close_request_run

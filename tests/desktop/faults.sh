@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program on a real X server (Xvfb) and makes the desktop fail
-# around it: the X server goes away, the session ends by SIGTERM, SIGINT or
-# SIGHUP (with and without help windows), no window manager runs at all, and
-# the window manager is replaced while the program runs.
+# around it: the X server goes away, or stops answering for a while, the
+# session ends by SIGTERM, SIGINT or SIGHUP (with and without help windows),
+# no window manager runs at all, and the window manager is replaced while the
+# program runs.
 #
 #   tests/desktop/faults.sh BUILD_DIR [DEPTH]
 #
@@ -28,6 +29,11 @@ PROMPT_SECONDS=2
 # The leave sequence takes at most 94 frames of 100 ms.
 LEAVE_SECONDS=20
 EXIT_DISPLAY_LOST=3
+# How long the X server is stopped, and the fewest wake-ups of the program
+# wanted meanwhile: its frame loop wakes some 20 times a second, a loop
+# stuck waiting for the server not at all.
+STALL_SECONDS=2
+STALL_WAKEUPS_WANTED=10
 
 PROGRAM=$(find_program abc) || exit 1
 
@@ -122,6 +128,36 @@ display_loss() {
   desktop_cleanup
 }
 
+# X server stalled -----------------------------------------------------------
+# A server that stops answering for a while (a compositor that hangs, a
+# server stopped in a debugger) must not stop the program's loop, and once
+# it answers again the program goes on as before.
+voluntary_switches() {
+  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$PROGRAM_PID/status"
+}
+
+server_stall() {
+  local before after
+  CONTEXT="X server stalled: "
+  start_desktop_and_program || return
+  check "the main window is active" wait_until "$START_SECONDS" main_active
+  kill -STOP "$DESKTOP_XVFB_PID"
+  before=$(voluntary_switches)
+  sleep "$STALL_SECONDS"
+  after=$(voluntary_switches)
+  kill -CONT "$DESKTOP_XVFB_PID"
+  check "the program's loop runs on while the server does not answer ($((after - before)) wake-ups)" \
+    test $((after - before)) -ge "$STALL_WAKEUPS_WANTED"
+  check "the main window is active after" wait_until "$EVENT_SECONDS" main_active
+  check "F1 still reaches the main window" open_help
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  xdotool key Escape
+  check "Escape still ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "reports nothing on stderr" test ! -s "$LOG"
+  stop_program
+  desktop_cleanup
+}
+
 # SIGTERM, SIGINT, SIGHUP ----------------------------------------------------
 session_end() {
   local signal=$1 help_windows=$2 n
@@ -188,6 +224,7 @@ window_manager_restart() {
 }
 
 display_loss
+server_stall
 for signal in TERM INT HUP; do
   session_end "$signal" 0
   session_end "$signal" 2

@@ -1,0 +1,201 @@
+#include "platform/sdl/shared_pixels.h"
+
+#include <X11/Xutil.h>
+#include <poll.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+
+namespace abc::sdl {
+
+namespace {
+
+// The longest a write into the pixels waits for the server to have read the
+// last update. The server reads an update within a millisecond when it is
+// running at all; past this it is stalled, and the write goes ahead: the
+// pixels read part old, part new lie where the next update changes pixels
+// anyway, so they are sent again with it.
+constexpr std::chrono::milliseconds kReadDeadline{50};
+// Read for the server, nobody else: the program's own user owns the segment.
+constexpr int kSegmentMode = 0600;
+// The extension's minor request code for attaching a segment (its protocol
+// header needs the server's own type names, so it is not included here).
+constexpr int kShmAttachRequest = 1;
+
+// Only a server on this machine can share memory with the program. A remote
+// one might even attach another program's segment of the same number.
+bool LocalDisplay(Display* display) {
+  const std::string_view name = DisplayString(display);
+  return name.starts_with(':') || name.starts_with("unix:");
+}
+
+// Whether the attach request failed: set by the error handler that stands in
+// while the program waits for the server to answer it. The program runs its
+// X connection from one thread.
+struct AttachTrap {
+  int major_opcode = 0;
+  bool failed = false;
+  XErrorHandler previous = nullptr;
+};
+AttachTrap g_attach_trap;
+
+extern "C" int OnAttachError(Display* display, XErrorEvent* error) {
+  if (error->request_code == g_attach_trap.major_opcode && error->minor_code == kShmAttachRequest) {
+    g_attach_trap.failed = true;
+    return 0;
+  }
+  return g_attach_trap.previous != nullptr ? g_attach_trap.previous(display, error) : 0;
+}
+
+struct CompletionFilter {
+  int type;
+  ::Window window;
+};
+
+extern "C" Bool IsCompletionFor(Display* /*display*/, XEvent* event, XPointer arg) {
+  const auto* filter = reinterpret_cast<const CompletionFilter*>(arg);
+  return event->type == filter->type &&
+                 reinterpret_cast<const XShmCompletionEvent*>(event)->drawable == filter->window
+             ? True
+             : False;
+}
+
+}  // namespace
+
+SharedPixels::SharedPixels(Display* display, ::Window window)
+    : display_(display), window_(window) {}
+
+std::unique_ptr<SharedPixels> SharedPixels::Make(Display* display, ::Window window, Size size,
+                                                 const PixelFormat& format) {
+  if (size.width <= 0 || size.height <= 0 || !LocalDisplay(display) ||
+      XShmQueryExtension(display) == False) {
+    return nullptr;
+  }
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display, window, &attributes) == 0) return nullptr;
+  std::unique_ptr<SharedPixels> shared(new SharedPixels(display, window));
+  if (!shared->Attach(attributes.visual, attributes.depth, size, format)) return nullptr;
+  return shared;
+}
+
+bool SharedPixels::Attach(Visual* visual, int depth, Size size, const PixelFormat& format) {
+  int major_opcode = 0;
+  int event_base = 0;
+  int error_base = 0;
+  if (XQueryExtension(display_, "MIT-SHM", &major_opcode, &event_base, &error_base) == False) {
+    return false;
+  }
+  completion_type_ = event_base + ShmCompletion;
+  image_ =
+      XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
+                      static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
+  if (image_ == nullptr) return false;
+  // The server's pixels for the window's visual must be the program's own:
+  // same storage width, same channels, least significant byte first.
+  if (image_->bits_per_pixel != format.bytes_per_pixel * 8 || image_->byte_order != LSBFirst ||
+      image_->red_mask != format.red.mask || image_->green_mask != format.green.mask ||
+      image_->blue_mask != format.blue.mask) {
+    return false;
+  }
+  const auto bytes = static_cast<std::size_t>(image_->bytes_per_line) * size.height;
+  segment_.shmid = shmget(IPC_PRIVATE, bytes, IPC_CREAT | kSegmentMode);
+  if (segment_.shmid < 0) return false;
+  void* address = shmat(segment_.shmid, nullptr, 0);
+  if (address == reinterpret_cast<void*>(-1)) {
+    shmctl(segment_.shmid, IPC_RMID, nullptr);
+    return false;
+  }
+  segment_.shmaddr = static_cast<char*>(address);
+  image_->data = segment_.shmaddr;
+  // The server only ever reads the pixels.
+  segment_.readOnly = True;
+
+  // Whether the server could attach the segment is known only from its
+  // answer: one round trip, once per window.
+  g_attach_trap = AttachTrap{major_opcode, false, XSetErrorHandler(OnAttachError)};
+  XShmAttach(display_, &segment_);
+  XSync(display_, False);
+  XSetErrorHandler(g_attach_trap.previous);
+  attached_ = !g_attach_trap.failed;
+  // Both sides hold the segment now (or the server never will): marked for
+  // removal, it is gone once both let go of it, even if the program is
+  // killed.
+  shmctl(segment_.shmid, IPC_RMID, nullptr);
+  if (!attached_) return false;
+
+  XGCValues values{};
+  values.graphics_exposures = False;
+  gc_ = XCreateGC(display_, window_, GCGraphicsExposures, &values);
+  view_ = SurfaceView{reinterpret_cast<std::uint8_t*>(segment_.shmaddr), size.width, size.height,
+                      image_->bytes_per_line, &format};
+  return true;
+}
+
+SharedPixels::~SharedPixels() {
+  if (attached_) XShmDetach(display_, &segment_);
+  if (gc_ != nullptr) XFreeGC(display_, gc_);
+  if (segment_.shmaddr != nullptr) shmdt(segment_.shmaddr);
+  if (image_ != nullptr) {
+    // The pixels were the segment's, not Xlib's to free.
+    image_->data = nullptr;
+    XDestroyImage(image_);
+  }
+  XFlush(display_);
+}
+
+SurfaceView SharedPixels::Pixels() {
+  if (unread_request_ == 0) return view_;
+  const auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
+  CompletionFilter filter{completion_type_, window_};
+  XEvent event;
+  for (;;) {
+    // Takes the report out of Xlib's queue, reading what has arrived;
+    // every other event stays queued for the event loop.
+    if (XCheckIfEvent(display_, &event, IsCompletionFor, reinterpret_cast<XPointer>(&filter))) {
+      Observe(event);
+      if (unread_request_ == 0) break;
+      continue;
+    }
+    const auto left =
+        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      unread_request_ = 0;
+      break;
+    }
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    poll(&fd, 1, static_cast<int>(left.count()));
+  }
+  return view_;
+}
+
+void SharedPixels::Send(std::span<const Rect> rects) {
+  const Rect whole{0, 0, view_.width, view_.height};
+  const Rect* last = nullptr;
+  for (const Rect& rect : rects) {
+    if (!rect.Intersect(whole).Empty()) last = &rect;
+  }
+  if (last == nullptr) return;
+  for (const Rect& rect : rects) {
+    const Rect r = rect.Intersect(whole);
+    if (r.Empty()) continue;
+    // Only the last update asks for the report: the server handles the
+    // program's requests in order, so by then it has read them all.
+    const bool report = &rect == last;
+    if (report) unread_request_ = NextRequest(display_);
+    XShmPutImage(display_, window_, gc_, image_, r.left, r.top, r.left, r.top,
+                 static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()),
+                 report ? True : False);
+  }
+  XFlush(display_);
+}
+
+void SharedPixels::Observe(const XEvent& event) {
+  if (unread_request_ == 0 || event.type != completion_type_) return;
+  const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
+  if (completion.drawable == window_ && completion.serial >= unread_request_) unread_request_ = 0;
+}
+
+}  // namespace abc::sdl
