@@ -37,7 +37,6 @@ Acc StepsLeft(Acc start, Acc step, Acc low, Acc high) {
   return (start - low) / -step;
 }
 
-// Whether pixels lo .. hi of row y are black, as far as the painter knows.
 // The part of pixels lo .. hi of row y that may be other than black, as far
 // as the painter knows (one span from the first to the last such pixel);
 // an empty span when all of them are black.
