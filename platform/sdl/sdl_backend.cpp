@@ -54,6 +54,9 @@ struct WindowRecord {
   ::Window xwindow = 0;
   WindowSpec spec;
   bool pixels_lost = false;
+  // The window's visual and depth, as the server gave them at its creation.
+  Visual* visual = nullptr;
+  int depth = 0;
   // The window's pixels where the server shares memory with the program;
   // otherwise they are SDL's window surface.
   std::unique_ptr<sdl::SharedPixels> shared;
@@ -115,6 +118,8 @@ class SdlBackend final : public Backend {
   // Takes the server's reports that it has read the windows' shared pixels
   // from the head of Xlib's queue; true when the queue held only those.
   bool TakeReadReports();
+  // Shows an event from the server to every window's shared pixels.
+  void ShowToSharedPixels(const XEvent& event);
   void Translate(const SDL_Event& sdl_event);
   // Gathers the areas of a burst of Expose events and queues one expose
   // event for them with the burst's last.
@@ -343,11 +348,15 @@ bool SdlBackend::TakeReadReports() {
     XPeekEvent(display_, &event);
     if (!any->IsReadReport(event)) return false;
     XNextEvent(display_, &event);
-    for (auto& [handle, record] : windows_) {
-      if (record.shared != nullptr) record.shared->Observe(event);
-    }
+    ShowToSharedPixels(event);
   }
   return true;
+}
+
+void SdlBackend::ShowToSharedPixels(const XEvent& event) {
+  for (auto& [handle, record] : windows_) {
+    if (record.shared != nullptr) record.shared->Observe(event);
+  }
 }
 
 void SdlBackend::PumpIntoQueue() {
@@ -367,9 +376,7 @@ void SdlBackend::Translate(const SDL_Event& sdl_event) {
         const XEvent& x_event = sdl_event.syswm.msg->msg.x11.event;
         window_manager_->Observe(x_event);
         if (x_event.type == Expose) GatherExpose(x_event.xexpose);
-        for (auto& [handle, record] : windows_) {
-          if (record.shared != nullptr) record.shared->Observe(x_event);
-        }
+        ShowToSharedPixels(x_event);
       }
       return;
     case SDL_KEYDOWN:
@@ -484,9 +491,12 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
   // pixels as they are.
   XWindowAttributes attributes{};
   const int screen = DefaultScreen(display_);
-  if (XGetWindowAttributes(display_, record.xwindow, &attributes) != 0 &&
-      attributes.visual == DefaultVisual(display_, screen)) {
-    XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
+  if (XGetWindowAttributes(display_, record.xwindow, &attributes) != 0) {
+    record.visual = attributes.visual;
+    record.depth = attributes.depth;
+    if (attributes.visual == DefaultVisual(display_, screen)) {
+      XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
+    }
   }
 
   if (!spec.class_name.empty()) {
@@ -566,7 +576,8 @@ sdl::SharedPixels* SdlBackend::SharedPixelsFor(WindowRecord& record) {
   const Size size{width, height};
   if (record.shared != nullptr && record.shared->Extent() == size) return record.shared.get();
   record.shared.reset();
-  record.shared = sdl::SharedPixels::Make(display_, record.xwindow, size, *desktop_format_);
+  record.shared = sdl::SharedPixels::Make(display_, record.xwindow, record.visual, record.depth,
+                                          size, *desktop_format_);
   if (record.shared == nullptr) sharing_refused_ = true;
   return record.shared.get();
 }

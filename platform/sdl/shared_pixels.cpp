@@ -21,9 +21,6 @@ namespace {
 constexpr std::chrono::milliseconds kReadDeadline{50};
 // Read for the server, nobody else: the program's own user owns the segment.
 constexpr int kSegmentMode = 0600;
-// The extension's minor request code for attaching a segment (its protocol
-// header needs the server's own type names, so it is not included here).
-constexpr int kShmAttachRequest = 1;
 
 // Only a server on this machine can share memory with the program. A remote
 // one might even attach another program's segment of the same number.
@@ -33,17 +30,18 @@ bool LocalDisplay(Display* display) {
 }
 
 // Whether the attach request failed: set by the error handler that stands in
-// while the program waits for the server to answer it. The program runs its
-// X connection from one thread.
+// while the program waits for the server to answer it, which knows the
+// request by its sequence number. The program runs its X connection from one
+// thread.
 struct AttachTrap {
-  int major_opcode = 0;
+  unsigned long request = 0;
   bool failed = false;
   XErrorHandler previous = nullptr;
 };
 AttachTrap g_attach_trap;
 
 extern "C" int OnAttachError(Display* display, XErrorEvent* error) {
-  if (error->request_code == g_attach_trap.major_opcode && error->minor_code == kShmAttachRequest) {
+  if (error->serial == g_attach_trap.request) {
     g_attach_trap.failed = true;
     return 0;
   }
@@ -68,27 +66,20 @@ extern "C" Bool IsCompletionFor(Display* /*display*/, XEvent* event, XPointer ar
 SharedPixels::SharedPixels(Display* display, ::Window window)
     : display_(display), window_(window) {}
 
-std::unique_ptr<SharedPixels> SharedPixels::Make(Display* display, ::Window window, Size size,
-                                                 const PixelFormat& format) {
-  if (size.width <= 0 || size.height <= 0 || !LocalDisplay(display) ||
+std::unique_ptr<SharedPixels> SharedPixels::Make(Display* display, ::Window window, Visual* visual,
+                                                 int depth, Size size, const PixelFormat& format) {
+  // Xlib asks the server about the extension once per connection.
+  if (visual == nullptr || size.width <= 0 || size.height <= 0 || !LocalDisplay(display) ||
       XShmQueryExtension(display) == False) {
     return nullptr;
   }
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display, window, &attributes) == 0) return nullptr;
   std::unique_ptr<SharedPixels> shared(new SharedPixels(display, window));
-  if (!shared->Attach(attributes.visual, attributes.depth, size, format)) return nullptr;
+  if (!shared->Attach(visual, depth, size, format)) return nullptr;
   return shared;
 }
 
 bool SharedPixels::Attach(Visual* visual, int depth, Size size, const PixelFormat& format) {
-  int major_opcode = 0;
-  int event_base = 0;
-  int error_base = 0;
-  if (XQueryExtension(display_, "MIT-SHM", &major_opcode, &event_base, &error_base) == False) {
-    return false;
-  }
-  completion_type_ = event_base + ShmCompletion;
+  completion_type_ = XShmGetEventBase(display_) + ShmCompletion;
   image_ =
       XShmCreateImage(display_, visual, static_cast<unsigned>(depth), ZPixmap, nullptr, &segment_,
                       static_cast<unsigned>(size.width), static_cast<unsigned>(size.height));
@@ -115,7 +106,7 @@ bool SharedPixels::Attach(Visual* visual, int depth, Size size, const PixelForma
 
   // Whether the server could attach the segment is known only from its
   // answer: one round trip, once per window.
-  g_attach_trap = AttachTrap{major_opcode, false, XSetErrorHandler(OnAttachError)};
+  g_attach_trap = AttachTrap{NextRequest(display_), false, XSetErrorHandler(OnAttachError)};
   XShmAttach(display_, &segment_);
   XSync(display_, False);
   XSetErrorHandler(g_attach_trap.previous);

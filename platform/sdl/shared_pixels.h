@@ -30,11 +30,11 @@ namespace abc::sdl {
 
 class SharedPixels {
  public:
-  // Shared pixels of `size` for `window`, whose visual and depth they take,
+  // Shared pixels of `size` for `window`, of the window's visual and depth,
   // in `format`; null when the server cannot share them, or when its pixels
   // for that visual are not in `format`.
-  static std::unique_ptr<SharedPixels> Make(Display* display, ::Window window, Size size,
-                                            const PixelFormat& format);
+  static std::unique_ptr<SharedPixels> Make(Display* display, ::Window window, Visual* visual,
+                                            int depth, Size size, const PixelFormat& format);
   ~SharedPixels();
   SharedPixels(const SharedPixels&) = delete;
   SharedPixels& operator=(const SharedPixels&) = delete;

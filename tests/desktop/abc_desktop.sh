@@ -24,7 +24,7 @@ HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 # shellcheck source=tests/desktop/lib.sh
 source "$HERE/lib.sh"
 
-BUILD_DIR=${1:?usage: abc_desktop.sh BUILD_DIR [DEPTH...]}
+BUILD_DIR=${1:?usage: abc_desktop.sh BUILD_DIR [DEPTH[-noshm]...]}
 shift
 DEPTHS=("$@")
 if ((${#DEPTHS[@]} == 0)); then DEPTHS=(16 24 24-noshm); fi
