@@ -65,9 +65,8 @@ class ClockWatchingBackend final : public abc::Backend {
   std::uint32_t LastReadingMs() const { return last_reading_ms_; }
 
   std::uint32_t NowMs() override { return last_reading_ms_ = inner_.NowMs(); }
-  bool WaitEvent(abc::Event& event, std::int32_t timeout_ms) override {
-    return inner_.WaitEvent(event, timeout_ms);
-  }
+  bool WaitForEvent(std::int32_t timeout_ms) override { return inner_.WaitForEvent(timeout_ms); }
+  bool NextEvent(abc::Event& event) override { return inner_.NextEvent(event); }
   abc::Size ScreenSize() override { return inner_.ScreenSize(); }
   const abc::PixelFormat& DesktopFormat() override { return inner_.DesktopFormat(); }
   abc::WindowHandle CreateWindow(const abc::WindowSpec& spec) override {
@@ -96,7 +95,6 @@ class ClockWatchingBackend final : public abc::Backend {
   bool RestoreWindowPixels(abc::WindowHandle window) override {
     return inner_.RestoreWindowPixels(window);
   }
-  void WaitVerticalBlank() override { inner_.WaitVerticalBlank(); }
   bool DrawDeviceStepFails(abc::DrawDeviceStep step, abc::WindowHandle window) override {
     return inner_.DrawDeviceStepFails(step, window);
   }

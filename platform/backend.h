@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "platform/geometry.h"
+#include "platform/keys.h"
 #include "platform/pixel_format.h"
 #include "platform/surface.h"
 
@@ -19,16 +20,6 @@ namespace abc {
 
 using WindowHandle = int;
 inline constexpr WindowHandle kNoWindow = 0;
-
-// Virtual-key codes as the handlers see them.
-namespace vk {
-inline constexpr std::uint16_t kEscape = 27;
-inline constexpr std::uint16_t kLeft = 37;
-inline constexpr std::uint16_t kUp = 38;
-inline constexpr std::uint16_t kRight = 39;
-inline constexpr std::uint16_t kDown = 40;
-inline constexpr std::uint16_t kF1 = 112;
-}  // namespace vk
 
 enum class WindowStacking : std::uint8_t { kNormal, kTopmost };
 enum class WindowFocus : std::uint8_t { kAccepts, kNever };
@@ -104,9 +95,15 @@ class Backend {
 
   // Milliseconds from an arbitrary origin, wrapping at 2^32.
   virtual std::uint32_t NowMs() = 0;
-  // Waits until an event is available or `timeout_ms` has passed (negative:
+  // Events reach the program through one queue, the backend's own. The
+  // message loop waits for it to hold something, then takes its events one
+  // at a time, so that the timers due meanwhile go first.
+  //
+  // Waits until an event can be taken or `timeout_ms` has passed (negative:
   // no limit). Returns false on time-out. Never busy-waits.
-  virtual bool WaitEvent(Event& event, std::int32_t timeout_ms) = 0;
+  virtual bool WaitForEvent(std::int32_t timeout_ms) = 0;
+  // Takes the next event without waiting; false when there is none.
+  virtual bool NextEvent(Event& event) = 0;
 
   virtual Size ScreenSize() = 0;
   virtual const PixelFormat& DesktopFormat() = 0;
@@ -128,9 +125,6 @@ class Backend {
   // instance after a change of the display); RestoreWindowPixels gives it back.
   virtual bool WindowPixelsLost(WindowHandle window) = 0;
   virtual bool RestoreWindowPixels(WindowHandle window) = 0;
-  // Waits for the start of the display's next vertical blank where the window
-  // system can tell; elsewhere returns at once.
-  virtual void WaitVerticalBlank() = 0;
 
   // True when the window system cannot perform `step` for drawing into `window`.
   virtual bool DrawDeviceStepFails(DrawDeviceStep /*step*/, WindowHandle /*window*/) {

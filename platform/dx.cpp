@@ -151,8 +151,9 @@ TDXDraw::TDXDraw(TForm& form, const ObjectDescription& description)
   rects_.reserve(kUsualRects);
   region_rects_.reserve(kUsualRects);
   auto_size_ = description.Boolean("AutoSize", true);
-  wait_vblank_ = description.SetContains("Options", "doWaitVBlank");
   center_ = description.SetContains("Options", "doCenter");
+  // doWaitVBlank is left unread: no window system here tells a program when
+  // the display's vertical blank comes, so a frame goes out when it is ready.
   SurfaceWidth = description.Integer("SurfaceWidth", Width());
   SurfaceHeight = description.Integer("SurfaceHeight", Height());
 }
@@ -298,33 +299,24 @@ SurfaceView TDXDraw::PresentablePixels() {
   return form.Application().GetBackend().WindowPixels(form.Handle());
 }
 
-void TDXDraw::Present() {
-  const SurfaceView pixels = PresentablePixels();
-  if (pixels.Empty()) return;
-  CopyToWindow(pixels, wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait, Send::kNow);
-  window_shows_back_ = true;
-}
-
 void TDXDraw::Present(std::span<const Region> changed) {
   const SurfaceView pixels = PresentablePixels();
   if (pixels.Empty()) return;
-  const VerticalBlank vblank = wait_vblank_ ? VerticalBlank::kWait : VerticalBlank::kDontWait;
   const Size back_size{back_.Width(), back_.Height()};
   const bool fits = std::all_of(changed.begin(), changed.end(),
                                 [&](const Region& r) { return r.Extent() == back_size; });
   if (!window_shows_back_ || !fits) {
-    CopyToWindow(pixels, vblank, Send::kNow);
+    CopyToWindow(pixels, Send::kNow);
     window_shows_back_ = true;
     return;
   }
-  if (vblank == VerticalBlank::kWait) Form().Application().GetBackend().WaitVerticalBlank();
   CopyChangedToWindow(pixels, changed);
 }
 
 void TDXDraw::Paint(const SurfaceView& window_pixels) {
-  // A repaint shows the last frame again, without waiting for the display.
+  // A repaint shows the last frame again.
   if (!initialized_ || in_progress_ || !has_back_) return;
-  CopyToWindow(window_pixels, VerticalBlank::kDontWait, Send::kByForm);
+  CopyToWindow(window_pixels, Send::kByForm);
 }
 
 Rect TDXDraw::TargetRect() const {
@@ -391,14 +383,13 @@ void TDXDraw::CopyChangedToWindow(const SurfaceView& window_pixels,
   Form().Application().GetBackend().FlushWindow(Form().Handle(), rects_);
 }
 
-void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank, Send send) {
+void TDXDraw::CopyToWindow(const SurfaceView& window_pixels, Send send) {
   const Rect target = TargetRect();
   // The copy lands only on the visible part of this control: not outside it,
   // not outside the window, and not on the controls in front of it.
   const ClipList clip = VisibleArea(*this, target, window_pixels);
   if (clip.count == 0) return;
   Backend& backend = Form().Application().GetBackend();
-  if (vblank == VerticalBlank::kWait) backend.WaitVerticalBlank();
 
   const SurfaceView src = back_.View();
   const int bpp = window_pixels.format->bytes_per_pixel;

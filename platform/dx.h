@@ -68,8 +68,6 @@ class TDXDraw : public TControl {
   // surface black, and lets the clients rebuild their surfaces.
   bool Restore();
   bool IsDrawable();
-  // Shows the whole back surface in the window.
-  void Present();
   // Shows the back surface in the window after a frame that changed only
   // the given regions of it (in the back surface's pixels): only they are
   // copied into the window's pixels and sent, each region on its own so that
@@ -96,7 +94,6 @@ class TDXDraw : public TControl {
   void BoundsChanged() override;
 
  private:
-  enum class VerticalBlank : std::uint8_t { kWait, kDontWait };
   void Notify(DXDrawNotification notification);
   void MakeBackSurface();
   bool PrimaryLost();
@@ -106,7 +103,7 @@ class TDXDraw : public TControl {
   // Whether a copy into the window's pixels is sent to the screen at once, or
   // left to the form, which paints and sends its window as a whole.
   enum class Send : std::uint8_t { kNow, kByForm };
-  void CopyToWindow(const SurfaceView& window_pixels, VerticalBlank vblank, Send send);
+  void CopyToWindow(const SurfaceView& window_pixels, Send send);
   void CopyChangedToWindow(const SurfaceView& window_pixels, std::span<const Region> changed);
 
   bool initialize_requested_ = false;
@@ -114,7 +111,6 @@ class TDXDraw : public TControl {
   bool in_progress_ = false;
   bool has_back_ = false;
   bool auto_size_ = true;
-  bool wait_vblank_ = false;
   bool center_ = false;
   const PixelFormat* format_ = nullptr;
   abc::Surface back_;

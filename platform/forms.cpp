@@ -472,9 +472,7 @@ void TApplication::CancelIdleTasks(const void* owner) {
 }
 
 void TApplication::Terminate() {
-  Message quit;
-  quit.kind = MessageKind::kQuit;
-  posted_.push_back(quit);
+  quit_requested_ = true;
 }
 
 void TApplication::RegisterTimer(TTimer* timer) {
@@ -547,9 +545,10 @@ std::int32_t TApplication::MillisecondsToNextTimer() const {
 }
 
 bool TApplication::PeekMessage(Message& message) {
-  if (!posted_.empty()) {
-    message = posted_.front();
-    posted_.pop_front();
+  // The quit request comes after the messages queued ahead of it: those of
+  // the handler that posted it have been handled by the time it is looked at.
+  if (quit_requested_) {
+    message.kind = MessageKind::kQuit;
     return true;
   }
   // Timers that are due come before input that arrives at the same moment.
@@ -568,12 +567,7 @@ bool TApplication::PeekMessage(Message& message) {
     return true;
   }
   message.kind = MessageKind::kEvent;
-  if (!waited_.empty()) {
-    message.event = waited_.front();
-    waited_.pop_front();
-    return true;
-  }
-  return backend_.WaitEvent(message.event, 0);
+  return backend_.NextEvent(message.event);
 }
 
 void TApplication::Dispatch(const Message& message) {
@@ -684,7 +678,7 @@ void TApplication::Run() {
         HandleCurrentException();
       }
       RunDeferred();
-      if (!posted_.empty()) continue;
+      if (quit_requested_) continue;
     }
     if (!idle_tasks_.empty()) {
       // One task a pass, so that messages that come meanwhile are not kept
@@ -703,10 +697,9 @@ void TApplication::Run() {
     if (timer_ms >= 0 && (wait_ms < 0 || timer_ms < wait_ms)) wait_ms = timer_ms;
     if (wait_ms == 0) continue;
 
-    // What the wait brings is queued, not handled here, so that timers due
-    // at the same moment are handled first.
-    Event event;
-    if (backend_.WaitEvent(event, wait_ms)) waited_.push_back(event);
+    // The wait only waits: what it brings is taken by the next turn, after
+    // the timers due at the same moment.
+    backend_.WaitForEvent(wait_ms);
   }
 }
 

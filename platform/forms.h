@@ -370,8 +370,6 @@ class TApplication {
   std::vector<std::unique_ptr<TForm>> forms_;  // in creation order
   std::vector<TForm*> stacking_;               // shown windows, back to front
   std::vector<TTimer*> timers_;
-  std::deque<Message> posted_;
-  std::deque<Event> waited_;
   std::vector<std::function<void()>> deferred_;
   struct IdleTask {
     const void* owner;
@@ -382,6 +380,7 @@ class TApplication {
   IdleHandler* idle_handler_ = nullptr;
   WindowHandle active_window_ = kNoWindow;
   WindowHandle last_active_window_ = kNoWindow;
+  bool quit_requested_ = false;
   bool terminated_ = false;
   bool session_ended_ = false;
   bool exit_processed_ = false;

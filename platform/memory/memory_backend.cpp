@@ -209,17 +209,13 @@ void MemoryBackend::Apply(const Scripted& s) {
   }
 }
 
-bool MemoryBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
+bool MemoryBackend::WaitForEvent(std::int32_t timeout_ms) {
   // The wait ends at a fixed moment, even when scripted actions that bring
   // no event (a key with no window focused, lost pixels) happen on the way.
   const std::uint64_t deadline =
       timeout_ms < 0 ? UINT64_MAX : std::uint64_t{now_ms_} + static_cast<std::uint64_t>(timeout_ms);
   for (;;) {
-    if (!queue_.empty()) {
-      event = queue_.front();
-      queue_.pop_front();
-      return true;
-    }
+    if (!queue_.empty()) return true;
     std::uint64_t next = script_.empty() ? UINT64_MAX : script_.begin()->first;
     if (!session_end_sent_) next = std::min<std::uint64_t>(next, end_of_time_ms_);
     if (next == UINT64_MAX && timeout_ms < 0) {
@@ -242,6 +238,14 @@ bool MemoryBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
       return false;
     }
   }
+}
+
+bool MemoryBackend::NextEvent(Event& event) {
+  // What is due at this very moment happens first, without moving the clock.
+  if (!WaitForEvent(0)) return false;
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
 }
 
 WindowHandle MemoryBackend::CreateWindow(const WindowSpec& spec) {

@@ -118,7 +118,8 @@ class MemoryBackend : public Backend {
 
   // --- Backend
   std::uint32_t NowMs() override { return now_ms_; }
-  bool WaitEvent(Event& event, std::int32_t timeout_ms) override;
+  bool WaitForEvent(std::int32_t timeout_ms) override;
+  bool NextEvent(Event& event) override;
   Size ScreenSize() override { return screen_; }
   const PixelFormat& DesktopFormat() override { return format_; }
   WindowHandle CreateWindow(const WindowSpec& spec) override;
@@ -131,7 +132,6 @@ class MemoryBackend : public Backend {
   void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
-  void WaitVerticalBlank() override {}
   bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 

@@ -89,7 +89,8 @@ class SdlBackend final : public Backend {
   bool Open(std::string& error, const volatile sig_atomic_t* early_signal);
 
   std::uint32_t NowMs() override { return static_cast<std::uint32_t>(MsSinceOrigin()); }
-  bool WaitEvent(Event& event, std::int32_t timeout_ms) override;
+  bool WaitForEvent(std::int32_t timeout_ms) override;
+  bool NextEvent(Event& event) override;
   Size ScreenSize() override;
   const PixelFormat& DesktopFormat() override { return *desktop_format_; }
 
@@ -104,13 +105,15 @@ class SdlBackend final : public Backend {
   void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
-  void WaitVerticalBlank() override;
   bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
 
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 
  private:
   WindowRecord* Find(WindowHandle window);
+  // Whether an event can be taken: the end of the session, or what SDL hands
+  // out once asked.
+  bool EventReady();
   void PumpIntoQueue();
   // Whether SDL may have something to hand out: events in Xlib's or SDL's
   // queues, or data waiting on the X connection.
@@ -256,7 +259,25 @@ std::uint64_t SdlBackend::MsSinceOrigin() const {
                                         .count());
 }
 
-bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
+bool SdlBackend::EventReady() {
+  // The end of the session goes before everything still queued.
+  if (sdl::TakeSessionEnd()) queue_.emplace_front(EventType::kSessionEnd, kNoWindow);
+  if (queue_.empty() && InputMayBeWaiting()) PumpIntoQueue();
+  return !queue_.empty();
+}
+
+bool SdlBackend::NextEvent(Event& event) {
+  if (!EventReady()) {
+    // Nothing to take: the window-manager rules do what is due now.
+    window_manager_->Tick();
+    return false;
+  }
+  event = queue_.front();
+  queue_.pop_front();
+  return true;
+}
+
+bool SdlBackend::WaitForEvent(std::int32_t timeout_ms) {
   // The wait ends at the very moment the millisecond clock reaches start +
   // timeout, not timeout milliseconds after the call: a call made late in a
   // millisecond would otherwise sleep into the next one, and the frame clock,
@@ -266,17 +287,7 @@ bool SdlBackend::WaitEvent(Event& event, std::int32_t timeout_ms) {
       clock_origin_ + std::chrono::milliseconds(
                           MsSinceOrigin() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
   for (;;) {
-    if (sdl::TakeSessionEnd()) {
-      event = Event{};
-      event.type = EventType::kSessionEnd;
-      return true;
-    }
-    if (queue_.empty() && InputMayBeWaiting()) PumpIntoQueue();
-    if (!queue_.empty()) {
-      event = queue_.front();
-      queue_.pop_front();
-      return true;
-    }
+    if (EventReady()) return true;
     // The window-manager rules may have work due before the caller's
     // deadline (a map request to repeat, the focus to look at).
     const std::int32_t manager_ms = window_manager_->Tick();
@@ -689,12 +700,6 @@ bool SdlBackend::RestoreWindowPixels(WindowHandle window) {
   if (record == nullptr) return false;
   PaintBackground(*record);
   return !record->pixels_lost;
-}
-
-void SdlBackend::WaitVerticalBlank() {
-  // Plain X11 without OpenGL has no way to wait for the vertical blank (the
-  // Present extension's notifications need a pixmap flip path this program
-  // does not use), so a frame is copied as soon as it is ready.
 }
 
 bool SdlBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {

@@ -201,7 +201,7 @@ class Smoke {
   int Run() {
     for (;;) {
       Event event;
-      if (!backend_.WaitEvent(event, -1)) continue;
+      if (!backend_.WaitForEvent(-1) || !backend_.NextEvent(event)) continue;
       Print(event);
       switch (event.type) {
         case EventType::kExpose:
@@ -282,7 +282,7 @@ class Smoke {
     for (;;) {
       Event event;
       const std::uint32_t before = backend_.NowMs();
-      if (!backend_.WaitEvent(event, kTimeoutProbeMs)) {
+      if (!backend_.WaitForEvent(kTimeoutProbeMs) || !backend_.NextEvent(event)) {
         std::printf("timeout after %u ms (asked %d)\n", backend_.NowMs() - before, kTimeoutProbeMs);
         break;
       }

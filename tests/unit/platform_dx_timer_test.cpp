@@ -39,8 +39,7 @@ class DXTimerTest : public ::testing::Test {
  protected:
   // Moves the virtual clock on by `ms`, as a handler that takes that long would.
   void Spend(std::uint32_t ms) {
-    Event ignored;
-    EXPECT_FALSE(backend_.WaitEvent(ignored, static_cast<std::int32_t>(ms)));
+    EXPECT_FALSE(backend_.WaitForEvent(static_cast<std::int32_t>(ms)));
   }
 
   MemoryBackend backend_;

@@ -690,8 +690,7 @@ TEST(FrameHandler, LateTickAdvancesFrameCountByOne) {
   Settings.on_frame = [&](const SurfaceView&) {
     frames.emplace_back(backend.NowMs(), Scene.FrameCount);
     if (frames.size() == kSlowFrame) {
-      Event nothing;
-      EXPECT_FALSE(backend.WaitEvent(nothing, static_cast<std::int32_t>(kSlowFrameMs)));
+      EXPECT_FALSE(backend.WaitForEvent(static_cast<std::int32_t>(kSlowFrameMs)));
     }
     if (frames.size() == kFrames) backend.SetEndOfTime(backend.NowMs());
   };
