@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/process_exit.h"
+
 #ifndef ABC_VERSION
 #error "ABC_VERSION must be set by the build"
 #endif
@@ -11,8 +13,6 @@ namespace abc::shell {
 
 namespace {
 
-constexpr int kExitOk = 0;
-constexpr int kExitCannotWrite = 1;
 
 constexpr std::string_view kEndOfOptions = "--";
 
@@ -98,19 +98,19 @@ int AnswerCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err
     case CommandAction::kShowVersion: {
       const std::string text =
           command.action == CommandAction::kShowHelp ? HelpText() : VersionText();
-      if (WriteAll(out, text)) return kExitOk;
+      if (WriteAll(out, text)) return ABC_EXIT_OK;
       const int error = errno;
       std::fprintf(err, "abc: cannot write to standard output: %s\n", std::strerror(error));
-      return kExitCannotWrite;
+      return ABC_EXIT_STARTUP_ERROR;
     }
     case CommandAction::kUnknownOption:
     case CommandAction::kUnexpectedArgument:
       WriteAll(err, UsageErrorLine(command));
-      return kExitUsage;
+      return ABC_EXIT_USAGE;
     case CommandAction::kRunPiece:
       break;
   }
-  return kExitOk;
+  return ABC_EXIT_OK;
 }
 
 }  // namespace abc::shell

@@ -24,10 +24,6 @@ struct CommandLine {
   std::string offending;
 };
 
-// The exit code of a wrong command line; 0, 1 and 3 belong to the piece's
-// own run (normal end, failed start, lost X server).
-inline constexpr int kExitUsage = 2;
-
 // Reads the arguments after the program's name. Options are read first, in
 // order, and the first of --help, --version or an unknown option decides;
 // "--" ends the options. Only when no option decided does a plain argument
@@ -40,7 +36,7 @@ std::string VersionText();
 std::string UsageErrorLine(const CommandLine& command);
 
 // Answers a command line that does not run the piece: help and version on
-// `out` with exit code 0, a usage error on `err` with kExitUsage. A text that
+// `out` with exit code 0, a usage error on `err` with ABC_EXIT_USAGE. A text that
 // cannot be written (a full disk, a closed pipe) is reported on `err` and
 // gives exit code 1.
 int AnswerCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err);

@@ -19,22 +19,14 @@
 #include <string.h>
 #include <unistd.h>
 
-/* The program module's file name, and where it lies seen from the folder of
- * the installed executable (set by the build); a build tree keeps both in one
- * folder. */
-#define PROGRAM_MODULE "abc-program.so"
+#include "platform/process_exit.h"
+#include "shell/program_entry.h"
+
+/* Where the program module lies seen from the folder of the installed
+ * executable (set by the build); a build tree keeps both in one folder. */
 #ifndef ABC_PROGRAM_DIR_FROM_BIN
 #define ABC_PROGRAM_DIR_FROM_BIN "."
 #endif
-#define PROGRAM_ENTRY "abc_program_main"
-
-/* Seconds the program may take from the first signal to its end, the same
- * grace the program itself gives. */
-#define SESSION_END_GRACE_SECONDS 1u
-#define EXIT_AFTER_SESSION_END 0
-#define EXIT_STARTUP_ERROR 1
-
-typedef int (*ProgramEntry)(int argc, char** argv, const volatile sig_atomic_t* early_signal);
 
 static volatile sig_atomic_t g_early_signal = 0;
 
@@ -42,13 +34,13 @@ static void OnEarlySignal(int signal_number) {
   (void)signal_number;
   if (g_early_signal == 0) {
     g_early_signal = 1;
-    alarm(SESSION_END_GRACE_SECONDS);
+    alarm(ABC_SESSION_END_GRACE_SECONDS);
   }
 }
 
 static void OnWatchdog(int signal_number) {
   (void)signal_number;
-  _exit(EXIT_AFTER_SESSION_END);
+  _exit(ABC_EXIT_OK);
 }
 
 static void InstallEarlyHandlers(void) {
@@ -78,7 +70,7 @@ static void InstallEarlyHandlers(void) {
 /* Writes into `path` the module's path for the executable's folder and the
  * given subfolder; false when it does not fit. */
 static int ModulePath(char* path, size_t size, const char* folder, const char* subfolder) {
-  const int written = snprintf(path, size, "%s/%s/%s", folder, subfolder, PROGRAM_MODULE);
+  const int written = snprintf(path, size, "%s/%s/%s", folder, subfolder, ABC_PROGRAM_MODULE);
   return written > 0 && (size_t)written < size;
 }
 
@@ -89,7 +81,7 @@ int main(int argc, char** argv) {
   const ssize_t length = readlink("/proc/self/exe", folder, sizeof folder - 1);
   if (length <= 0) {
     fprintf(stderr, "abc: cannot find where the program lies: %s\n", strerror(errno));
-    return EXIT_STARTUP_ERROR;
+    return ABC_EXIT_STARTUP_ERROR;
   }
   folder[length] = '\0';
   char* slash = strrchr(folder, '/');
@@ -104,19 +96,19 @@ int main(int argc, char** argv) {
       module = dlopen(path, RTLD_NOW | RTLD_LOCAL);
       if (module == NULL) {
         fprintf(stderr, "abc: cannot load %s: %s\n", path, dlerror());
-        return EXIT_STARTUP_ERROR;
+        return ABC_EXIT_STARTUP_ERROR;
       }
     }
   }
   if (module == NULL) {
-    fprintf(stderr, "abc: the program's module %s is missing beside %s\n", PROGRAM_MODULE, folder);
-    return EXIT_STARTUP_ERROR;
+    fprintf(stderr, "abc: the program's module %s is missing beside %s\n", ABC_PROGRAM_MODULE, folder);
+    return ABC_EXIT_STARTUP_ERROR;
   }
-  ProgramEntry entry;
-  *(void**)&entry = dlsym(module, PROGRAM_ENTRY);
+  AbcProgramEntry entry;
+  *(void**)&entry = dlsym(module, ABC_PROGRAM_ENTRY);
   if (entry == NULL) {
-    fprintf(stderr, "abc: %s has no %s\n", path, PROGRAM_ENTRY);
-    return EXIT_STARTUP_ERROR;
+    fprintf(stderr, "abc: %s has no %s\n", path, ABC_PROGRAM_ENTRY);
+    return ABC_EXIT_STARTUP_ERROR;
   }
   return entry(argc, argv, &g_early_signal);
 }

@@ -1,18 +1,12 @@
 #include "shell/program.h"
 
 #include "platform/forms.h"
+#include "platform/process_exit.h"
 #include "shell/FenetreForm.h"
 #include "shell/InteractionForm.h"
 #include "shell/SplashForm.h"
 
 namespace abc::shell {
-
-namespace {
-
-constexpr int kExitNormal = 0;
-constexpr int kExitStartupError = 1;
-
-}  // namespace
 
 ProgramResult RunProgram(Backend& backend, std::string_view program_path) {
   // Each run starts from the unit's starting values.
@@ -31,7 +25,7 @@ ProgramResult RunProgram(Backend& backend, std::string_view program_path) {
     // An error outside any window's creation handler ends the program.
     application.HandleException(error);
     application.ExitProcessing();
-    return ProgramResult{kExitStartupError, ProgramEnd::kStartupFailed};
+    return ProgramResult{ABC_EXIT_STARTUP_ERROR, ProgramEnd::kStartupFailed};
   }
   application.Run();
   const ProgramEnd end = application.Terminated() ? ProgramEnd::kClosed : ProgramEnd::kSessionEnded;
@@ -39,7 +33,7 @@ ProgramResult RunProgram(Backend& backend, std::string_view program_path) {
   Fenetre = nullptr;
   Interaction = nullptr;
   Splash = nullptr;
-  return ProgramResult{kExitNormal, end};
+  return ProgramResult{ABC_EXIT_OK, end};
 }
 
 }  // namespace abc::shell

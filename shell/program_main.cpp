@@ -9,17 +9,19 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
+#include "platform/process_exit.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/command_line.h"
 #include "shell/program.h"
+#include "shell/program_entry.h"
 
-// `early_signal` is set when a session signal arrived before this module was
-// loaded; the program then ends at once, the normal way.
+// The one symbol the module exports (see program_entry.h).
 extern "C" __attribute__((visibility("default"))) int abc_program_main(
     int argc, char** argv, const volatile sig_atomic_t* early_signal) {
-  constexpr int kExitStartupError = 1;
+  static_assert(std::is_same_v<decltype(&abc_program_main), AbcProgramEntry>);
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const abc::shell::CommandLine command = abc::shell::ParseCommandLine(arguments);
@@ -32,7 +34,7 @@ extern "C" __attribute__((visibility("default"))) int abc_program_main(
   if (backend == nullptr) {
     // Without a display there is nowhere to show an error box.
     std::fprintf(stderr, "abc: %s\n", error.c_str());
-    return kExitStartupError;
+    return ABC_EXIT_STARTUP_ERROR;
   }
   const std::string program_path = argv != nullptr && argv[0] != nullptr ? argv[0] : "abc";
   return abc::shell::RunProgram(*backend, program_path).exit_code;

@@ -20,6 +20,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/process_exit.h"
 #include "platform/sdl/display_diagnosis.h"
 #include "platform/sdl/error_box.h"
 #include "platform/sdl/key_map.h"
@@ -32,11 +33,12 @@ namespace abc {
 namespace {
 
 // Loss of the display. Xlib calls this when the connection breaks and aborts
-// the process itself if the handler returns, so the handler ends the process.
+// the process itself if the handler returns, so the handler ends the process,
+// after one line on stderr, with ABC_EXIT_DISPLAY_LOST.
 extern "C" int OnXIoError(Display* /*display*/) {
   static constexpr char kMessage[] = "abc: lost the connection to the X display\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
-  _exit(kDisplayLostExitCode);
+  _exit(ABC_EXIT_DISPLAY_LOST);
 }
 
 // The largest pause of one poll while the timeout is "no limit"; waiting in

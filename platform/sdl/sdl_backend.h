@@ -14,11 +14,6 @@
 
 namespace abc {
 
-// The exit code of the process when the connection to the X display breaks
-// while the program runs. Xlib does not let its I/O error handler return, so
-// the process ends from inside the handler, after one line on stderr.
-inline constexpr int kDisplayLostExitCode = 3;
-
 // Opens the display. On failure returns nullptr and fills `error` with a plain
 // sentence for the user, for instance "cannot open the display: no X server
 // at DISPLAY=:9 (is a desktop session running?)".

@@ -8,11 +8,12 @@
 #include <cerrno>
 #include <cstddef>
 
+#include "platform/process_exit.h"
+
 namespace abc::sdl {
 namespace {
 
 constexpr std::array kSessionSignals = {SIGTERM, SIGHUP, SIGINT};
-constexpr int kExitAfterSessionEnd = 0;
 
 volatile sig_atomic_t g_session_end_pending = 0;
 volatile sig_atomic_t g_watchdog_armed = 0;
@@ -31,7 +32,7 @@ extern "C" void OnSessionSignal(int /*signal_number*/) {
   [[maybe_unused]] const ssize_t written = write(g_wake_pipe[1], &byte, 1);
   if (g_watchdog_armed == 0) {
     g_watchdog_armed = 1;
-    alarm(kSessionEndGraceSeconds);
+    alarm(ABC_SESSION_END_GRACE_SECONDS);
   }
   errno = saved_errno;
 }
@@ -43,7 +44,7 @@ extern "C" void OnSessionSignal(int /*signal_number*/) {
 extern "C" void OnSessionWatchdog(int /*signal_number*/) {
   static constexpr char kMessage[] = "abc: ended at the session's request\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
-  _exit(kExitAfterSessionEnd);
+  _exit(ABC_EXIT_OK);
 }
 
 }  // namespace

@@ -29,10 +29,4 @@ bool TakeSessionEnd();
 // after its next wake-up).
 int SessionWakeFd();
 
-// How long the program may take from the first signal to its end. The loop
-// sees the signal within one wait; should it be stuck in a call that does
-// not return (a library waiting for the display, a modal box), the process
-// ends by itself with exit code 0 once this has passed.
-inline constexpr unsigned kSessionEndGraceSeconds = 1;
-
 }  // namespace abc::sdl

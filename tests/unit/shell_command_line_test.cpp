@@ -16,6 +16,7 @@ namespace {
 
 constexpr int kExitOk = 0;
 constexpr int kExitCannotWrite = 1;
+constexpr int kExitUsage = 2;
 
 struct ParseCase {
   const char* name;
