@@ -1,5 +1,5 @@
-// Failures are exceptions. Each carries the class name under which the
-// handlers and the error box know it, and the message the user reads.
+// Failures are exceptions: one class for each kind of failure, each carrying
+// the message the user reads in the error box.
 #pragma once
 
 #include <stdexcept>
@@ -9,18 +9,13 @@ namespace abc {
 
 class Exception : public std::runtime_error {
  public:
-  explicit Exception(const std::string& message, const char* class_name = "Exception")
-      : std::runtime_error(message), class_name_(class_name) {}
-  const char* ClassName() const { return class_name_; }
-
- private:
-  const char* class_name_;
+  using std::runtime_error::runtime_error;
 };
 
-#define ABC_DECLARE_EXCEPTION(Name)                                          \
-  class Name : public Exception {                                            \
-   public:                                                                   \
-    explicit Name(const std::string& message) : Exception(message, #Name) {} \
+#define ABC_DECLARE_EXCEPTION(Name) \
+  class Name : public Exception {   \
+   public:                          \
+    using Exception::Exception;     \
   }
 
 ABC_DECLARE_EXCEPTION(EDXDrawError);

@@ -55,7 +55,6 @@ class TControl {
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
-  int Cursor = kCursorDefault;
 
   // The control's rectangle in the form's client coordinates.
   Rect ClientRectInForm() const;

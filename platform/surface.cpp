@@ -33,18 +33,49 @@ void WritePixel(const SurfaceView& s, int x, int y, std::uint32_t raw) {
   }
 }
 
+namespace {
+
+template <int kBytes>
+void FillRows(const SurfaceView& s, const Rect& rect, std::uint32_t raw) {
+  const std::size_t row_bytes = static_cast<std::size_t>(rect.Width()) * kBytes;
+  std::uint8_t* first = s.Row(rect.top) + static_cast<std::ptrdiff_t>(rect.left) * kBytes;
+  // A value whose bytes are all alike (black above all) is a plain byte fill,
+  // in one piece when the rows follow each other without a gap.
+  const auto byte = static_cast<std::uint8_t>(raw);
+  bool bytes_alike = true;
+  for (int i = 1; i < kBytes; ++i) bytes_alike &= static_cast<std::uint8_t>(raw >> (8 * i)) == byte;
+  if (bytes_alike && static_cast<std::size_t>(s.pitch) == row_bytes) {
+    std::memset(first, byte, row_bytes * static_cast<std::size_t>(rect.Height()));
+    return;
+  }
+  if (bytes_alike) {
+    std::memset(first, byte, row_bytes);
+  } else {
+    for (int x = 0; x < rect.Width(); ++x) StorePixel<kBytes>(first + x * kBytes, raw);
+  }
+  // The other rows are copies of the first (a window can be a whole screen
+  // of pixels, filled while the program starts).
+  for (int y = rect.top + 1; y < rect.bottom; ++y) {
+    std::memcpy(s.Row(y) + static_cast<std::ptrdiff_t>(rect.left) * kBytes, first, row_bytes);
+  }
+}
+
+}  // namespace
+
 void FillRect(const SurfaceView& s, Rect rect, std::uint32_t raw) {
-  // Clipped once; then the first row pixel by pixel and the others as copies
-  // of it (a window can be a whole screen of pixels, filled while the program
-  // starts).
+  // Clipped once; the pixel size is chosen once, outside the loops.
   rect = rect.Intersect(Rect{0, 0, s.width, s.height});
   if (rect.Empty() || s.Empty()) return;
-  for (int x = rect.left; x < rect.right; ++x) WritePixel(s, x, rect.top, raw);
-  const int bytes_per_pixel = s.format->bytes_per_pixel;
-  const std::uint8_t* first = s.Row(rect.top) + rect.left * bytes_per_pixel;
-  const auto row_bytes = static_cast<std::size_t>(rect.Width()) * bytes_per_pixel;
-  for (int y = rect.top + 1; y < rect.bottom; ++y) {
-    std::memcpy(s.Row(y) + rect.left * bytes_per_pixel, first, row_bytes);
+  switch (s.format->bytes_per_pixel) {
+    case 4:
+      FillRows<4>(s, rect, raw);
+      break;
+    case 3:
+      FillRows<3>(s, rect, raw);
+      break;
+    default:
+      FillRows<2>(s, rect, raw);
+      break;
   }
 }
 

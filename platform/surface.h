@@ -26,6 +26,8 @@ struct SurfaceView {
     return pixels + static_cast<std::ptrdiff_t>(y) * pitch;
   }
   bool Empty() const { return width <= 0 || height <= 0 || pixels == nullptr; }
+  // The rectangle of all the view's pixels.
+  Rect Whole() const { return Rect{0, 0, width, height}; }
 };
 
 // The part of `surface` inside `rect`, as a view of its own; `rect` must lie
@@ -70,7 +72,8 @@ inline void StorePixel(std::uint8_t* p, std::uint32_t v) {
 
 std::uint32_t ReadPixel(const SurfaceView& s, int x, int y);
 void WritePixel(const SurfaceView& s, int x, int y, std::uint32_t raw);
-// Fills the part of `rect` inside the surface with one raw value.
+// Fills the part of `rect` inside the surface with one raw value, cut to the
+// format's pixel size; the padding at the end of each row is left alone.
 void FillRect(const SurfaceView& s, Rect rect, std::uint32_t raw);
 
 // Pixel memory owned by the surface itself, rows padded to 4 bytes.

@@ -10,52 +10,9 @@
 
 namespace abc::scene {
 
-using detail::kBytes16;
-using detail::kBytes24;
-using detail::kBytes32;
 using detail::Prepare;
 using detail::Prepared;
 using detail::RowPointer;
-
-namespace {
-
-template <int kBytes>
-void FillRows(const SurfaceView& dst, std::uint32_t raw) {
-  const std::size_t row_bytes = static_cast<std::size_t>(dst.width) * kBytes;
-  // A value whose bytes are all alike (black above all) is a plain byte fill,
-  // in one piece when the rows follow each other without a gap.
-  const auto byte = static_cast<std::uint8_t>(raw);
-  bool bytes_alike = true;
-  for (int i = 1; i < kBytes; ++i) bytes_alike &= static_cast<std::uint8_t>(raw >> (8 * i)) == byte;
-  if (bytes_alike) {
-    if (static_cast<std::size_t>(dst.pitch) == row_bytes) {
-      std::memset(dst.pixels, byte, row_bytes * static_cast<std::size_t>(dst.height));
-    } else {
-      for (int y = 0; y < dst.height; ++y) std::memset(RowPointer(dst, y), byte, row_bytes);
-    }
-    return;
-  }
-  std::uint8_t* first = RowPointer(dst, 0);
-  for (int x = 0; x < dst.width; ++x) StorePixel<kBytes>(first + x * kBytes, raw);
-  for (int y = 1; y < dst.height; ++y) std::memcpy(RowPointer(dst, y), first, row_bytes);
-}
-
-}  // namespace
-
-void FillSurface(const SurfaceView& dst, std::uint32_t raw) {
-  if (dst.Empty()) return;
-  switch (dst.format->bytes_per_pixel) {
-    case kBytes32:
-      FillRows<kBytes32>(dst, raw);
-      break;
-    case kBytes24:
-      FillRows<kBytes24>(dst, raw);
-      break;
-    default:
-      FillRows<kBytes16>(dst, raw);
-      break;
-  }
-}
 
 void ClearArea(const SurfaceView& dst, const Region& area) {
   if (dst.Empty()) return;

@@ -52,8 +52,6 @@ struct Pattern {
   TurnCache* turn_cache = nullptr;
 };
 
-// Every pixel of dst becomes raw (cut to the format's byte width).
-void FillSurface(const SurfaceView& dst, std::uint32_t raw);
 // Every pixel of `area` (a region of a surface of dst's size) becomes 0.
 void ClearArea(const SurfaceView& dst, const Region& area);
 

@@ -4,6 +4,7 @@
 
 #include "scene/rounding.h"
 #include "scene/turn_table.h"
+#include "scene/wrapping.h"
 
 namespace abc::scene {
 
@@ -11,19 +12,13 @@ namespace {
 
 using C = FrameConstants;
 
-// Wrapping 32-bit addition: HomeX and the pen have no bounds, and two's
-// complement wrap is the defined behaviour we want rather than overflow.
-std::int32_t Add(std::int32_t a, std::int32_t b) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
-
-// Steps 3 to 5: the anchor word and the place of its letters.
+// The anchor word and the place of its letters.
 void PlaceAnchor(SceneState& s, TDXImageList& images) {
   s.CurrentWord = C::kAnchorWord;
   if (!s.Leaving) {
     s.AnchorX = s.HomeX;
   } else if (-images.Items(0).Width() < s.AnchorX) {
-    s.AnchorX = Add(s.AnchorX, -C::kSlideStep);
+    s.AnchorX = WrappingAdd(s.AnchorX, -C::kSlideStep);
   }
   s.PenY = C::kAnchorTop;
 }
@@ -34,7 +29,7 @@ void PlaceAnchor(SceneState& s, TDXImageList& images) {
 Rect AnchorRect(const SceneState& s, const TPictureCollectionItem& item) {
   const std::int32_t h = Nearest(static_cast<long double>(item.Height()) * C::kAnchorScale);
   const std::int32_t w = Nearest(static_cast<long double>(item.Width()) * C::kAnchorScale);
-  return Rect{s.AnchorX, s.PenY, Add(s.AnchorX, w), Add(s.PenY, h)};
+  return Rect{s.AnchorX, s.PenY, WrappingAdd(s.AnchorX, w), WrappingAdd(s.PenY, h)};
 }
 
 // The part of the anchor word's letters that lands on the surface.
@@ -48,7 +43,7 @@ Rect AnchorArea(SceneState s, TDXImageList& images, const SurfaceView& back) {
   return area;
 }
 
-// Step 6: each letter of the anchor word, opaque, on `back`, whose pixel
+// Each letter of the anchor word, opaque, on `back`, whose pixel
 // (0, 0) is pixel `origin` of the frame's surface (a part of it, when only
 // some pixels of the anchor are drawn again).
 void DrawAnchor(SceneState& s, TDXImageList& images, const SurfaceView& back, Point origin,
@@ -58,14 +53,14 @@ void DrawAnchor(SceneState& s, TDXImageList& images, const SurfaceView& back, Po
     TPictureCollectionItem& item = images.Items(s.LetterIndex);
     const Rect dest = AnchorRect(s, item);
     if (!back.Empty()) {
-      const Rect in_part{Add(dest.left, -origin.x), Add(dest.top, -origin.y),
-                         Add(dest.right, -origin.x), Add(dest.bottom, -origin.y)};
+      const Rect in_part{WrappingAdd(dest.left, -origin.x), WrappingAdd(dest.top, -origin.y),
+                         WrappingAdd(dest.right, -origin.x), WrappingAdd(dest.bottom, -origin.y)};
       item.StretchBlend(back, in_part, 0, C::kAnchorAlpha, DrawNotes{drawn, false, {}});
     }
   }
 }
 
-// Steps 7 and 8: the swirl word, each letter turned about its top-left
+// The swirl word, each letter turned about its top-left
 // corner, pulsing, placed along a swinging, jittering pen path. With areas
 // (one region for the anchor, then one for each letter), letter i notes its
 // pixels in areas[1 + i] and knows that the surface is black outside the
@@ -102,16 +97,16 @@ void DrawSwirl(SceneState& s, TDXImageList& images, const SurfaceView& back,
     // Rounded swing first, then the pen, then the jitter draw.
     const std::int32_t swing_x =
         Nearest(static_cast<long double>(TurnSin(s.FrameCount)) * item.Width());
-    s.PenX = Add(Add(swing_x, s.PenX), random.Random(C::kPenJitter));
+    s.PenX = WrappingAdd(WrappingAdd(swing_x, s.PenX), random.Random(C::kPenJitter));
     const std::int32_t swing_y =
         Nearest(static_cast<long double>(TurnCos(s.FrameCount)) * item.Height());
-    s.PenY = Add(Add(swing_y, s.PenY), random.Random(C::kPenJitter));
+    s.PenY = WrappingAdd(WrappingAdd(swing_y, s.PenY), random.Random(C::kPenJitter));
   }
 }
 
-// Step 9.
+// The frame counter moves on, but for the leave sequence, which stops the turn.
 void Advance(SceneState& s) {
-  if (!s.Leaving) s.FrameCount = Add(s.FrameCount, 1);
+  if (!s.Leaving) s.FrameCount = WrappingAdd(s.FrameCount, 1);
 }
 
 // The smallest rectangle holding every pixel of `rect` that `region` has;
@@ -130,7 +125,7 @@ void AddMet(const Region& region, const Rect& rect, Rect& into) {
 
 void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
                RandomGenerator& random) {
-  if (!back.Empty()) FillSurface(back, 0);
+  FillRect(back, back.Whole(), 0);
   PlaceAnchor(s, images);
   DrawAnchor(s, images, back, Point{}, nullptr);
   DrawSwirl(s, images, back, random, {});
@@ -154,7 +149,7 @@ void DrawScene(SceneState& s, TDXImageList& images, const SurfaceView& back,
       areas.drawn[i].Resize(size);
       areas.changed[i].Resize(size);
     }
-    FillSurface(back, 0);
+    FillRect(back, back.Whole(), 0);
     areas.changed[0].Fill();
     areas.known = true;
   } else {

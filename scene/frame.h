@@ -49,7 +49,8 @@ struct SceneState {
   bool Leaving = false;
 };
 
-// Steps 2 to 9 of a frame: clears `back` (which may be empty when the drawing
+// One frame, all but the drawable check and the present that the frame
+// handler makes around it: clears `back` (which may be empty when the drawing
 // surface is not there: then nothing is drawn, but the state and the random
 // draws advance just the same), draws the anchor letter and the swirl word,
 // and advances the frame counter.

@@ -1,5 +1,6 @@
 #include "shell/FenetreForm.h"
 
+#include "scene/wrapping.h"
 #include "shell/InteractionForm.h"
 
 namespace abc::shell {
@@ -21,11 +22,6 @@ constexpr std::uint32_t kHintShownMs = 5000;
 
 // Each arrow press moves the resting letter by this much.
 constexpr std::int32_t kArrowStep = 2;
-
-std::int32_t WrappingAdd(std::int32_t a, std::int32_t b) {
-  // HomeX has no bounds; past the 32-bit limits it wraps around.
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
-}
 
 }  // namespace
 
@@ -72,7 +68,8 @@ void TFenetre::FormCreate(void*) {
   SetTop(kCreateTop);
   SetWidth(kWindowWidth);
   SetHeight(kWindowHeight);
-  DXDraw->Cursor = kCursorNone;
+  // The drawing control has no window of its own and shows the window's
+  // pointer, hidden above, so it needs no setting of its own.
   DXDraw->Initialize();
   Random.Seed(Settings.seed ? *Settings.seed : scene::SeedFromTimeOfDay());
   // Truncating division, as the width of "a" is odd.
@@ -85,10 +82,10 @@ void TFenetre::FormKeyDown(void*, std::uint16_t& key, ShiftState) {
   // Left adds and Right subtracts: the letter moves against the arrow.
   switch (key) {
     case vk::kLeft:
-      Scene.HomeX = WrappingAdd(Scene.HomeX, kArrowStep);
+      Scene.HomeX = scene::WrappingAdd(Scene.HomeX, kArrowStep);
       break;
     case vk::kRight:
-      Scene.HomeX = WrappingAdd(Scene.HomeX, -kArrowStep);
+      Scene.HomeX = scene::WrappingAdd(Scene.HomeX, -kArrowStep);
       break;
     case vk::kF1:
       Application().CreateForm(Interaction);

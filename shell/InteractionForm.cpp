@@ -47,8 +47,9 @@ void TInteraction::FormCreate(void*) {
   SetHeight(kHeight);
   SetLeft(Fenetre->Left() + kOffsetLeft);
   SetTop(Fenetre->Top() + kOffsetTop);
+  // No pointer over the window. The text area has no window of its own and
+  // shows the window's pointer, so it needs no setting of its own.
   Cursor = kCursorNone;
-  RichEdit->Cursor = kCursorNone;
   RichEdit->SetLeft(0);
   RichEdit->SetWidth(Width() - RichEdit->Left());
   RichEdit->SetHeight(Height());

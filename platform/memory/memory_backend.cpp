@@ -18,13 +18,6 @@ Rect ClientArea(const MemoryBackend::Window& w) {
   return Rect{0, 0, w.bounds.Width(), w.bounds.Height()};
 }
 
-void FillRaw(const SurfaceView& view, const Rect& rect, std::uint32_t raw) {
-  const Rect r = rect.Intersect(Rect{0, 0, view.width, view.height});
-  for (int y = r.top; y < r.bottom; ++y) {
-    for (int x = r.left; x < r.right; ++x) WritePixel(view, x, y, raw);
-  }
-}
-
 }  // namespace
 
 MemoryBackend::MemoryBackend(Size screen, const PixelFormat& format)
@@ -42,7 +35,7 @@ void MemoryBackend::MakePixels(Window& w, Size size) {
   if (w.spec.contents == WindowContents::kBackgroundOnly) return;
   w.pixels = Surface(size.width, size.height, format_);
   w.shown = Surface(size.width, size.height, format_);
-  FillRaw(w.shown.View(), ClientArea(w), PackColorRef(format_, w.spec.background_bgr));
+  FillRect(w.shown.View(), ClientArea(w), PackColorRef(format_, w.spec.background_bgr));
 }
 
 template <class Visit>
@@ -87,7 +80,7 @@ void MemoryBackend::ForEachUncovered(const Window& w, const Rect& area, Visit vi
 void MemoryBackend::Expose(Window& w, const Rect& area) {
   const Rect clipped = area.Intersect(ClientArea(w));
   if (clipped.Empty() || w.spec.contents == WindowContents::kBackgroundOnly) return;
-  FillRaw(w.shown.View(), clipped, PackColorRef(format_, w.spec.background_bgr));
+  FillRect(w.shown.View(), clipped, PackColorRef(format_, w.spec.background_bgr));
   Event e{EventType::kExpose, w.handle};
   e.area = clipped;
   Push(e);
@@ -199,8 +192,8 @@ void MemoryBackend::Apply(const Scripted& s) {
         if (w.destroyed || w.spec.contents == WindowContents::kBackgroundOnly) continue;
         w.pixels_lost = true;
         const std::uint32_t garbage = PackColorRef(format_, kGarbageBgr);
-        FillRaw(w.pixels.View(), ClientArea(w), garbage);
-        FillRaw(w.shown.View(), ClientArea(w), garbage);
+        FillRect(w.pixels.View(), ClientArea(w), garbage);
+        FillRect(w.shown.View(), ClientArea(w), garbage);
       }
       break;
     case Action::kExpose:
@@ -272,7 +265,7 @@ void MemoryBackend::ShowWindow(WindowHandle window, Activation activation) {
   }
   if (!w->visible) {
     // The screen paints a newly mapped window with its background first.
-    FillRaw(w->shown.View(), ClientArea(*w), PackColorRef(format_, w->spec.background_bgr));
+    FillRect(w->shown.View(), ClientArea(*w), PackColorRef(format_, w->spec.background_bgr));
   }
   w->visible = true;
   ++w->shown_count;
@@ -385,7 +378,7 @@ bool MemoryBackend::RestoreWindowPixels(WindowHandle window) {
   if (w->pixels_lost) {
     // Given back as new memory, painted with the background.
     w->pixels_lost = false;
-    FillRaw(w->pixels.View(), ClientArea(*w), PackColorRef(format_, w->spec.background_bgr));
+    FillRect(w->pixels.View(), ClientArea(*w), PackColorRef(format_, w->spec.background_bgr));
   }
   return true;
 }

@@ -274,9 +274,9 @@ PatternFixture MakePattern(const PixelFormat& f, Rect rect, int surface_w, int s
 }
 
 // ---------------------------------------------------------------------------
-// FillSurface
+// FillRect, the one fill of a surface's pixels
 
-TEST(FillSurface, WritesEveryPixelCutToTheFormatAndLeavesRowPaddingAlone) {
+TEST(FillRect, WritesEveryPixelCutToTheFormatAndLeavesRowPaddingAlone) {
   struct FillCase {
     const PixelFormat* format;
     std::uint32_t raw;
@@ -298,13 +298,36 @@ TEST(FillSurface, WritesEveryPixelCutToTheFormatAndLeavesRowPaddingAlone) {
     const int row_bytes = 3 * c.format->bytes_per_pixel;
     for (int y = 0; y < 4; ++y)
       row_tails.insert(row_tails.end(), v.Row(y) + row_bytes, v.Row(y) + v.pitch);
-    FillSurface(v, c.raw);
+    FillRect(v, v.Whole(), c.raw);
     std::vector<std::uint8_t> after;
     for (int y = 0; y < 4; ++y) {
       for (int x = 0; x < 3; ++x) EXPECT_EQ(ReadPixel(v, x, y), c.stored) << c.format->name;
       after.insert(after.end(), v.Row(y) + row_bytes, v.Row(y) + v.pitch);
     }
     EXPECT_EQ(after, row_tails) << c.format->name;
+  }
+}
+
+TEST(FillRect, FillsOnlyThePartOfTheRectangleInsideTheSurface) {
+  // Rectangles partly or wholly outside a 5 x 4 surface, in every format:
+  // pixels inside both change, every other pixel keeps its noise.
+  const Rect rects[] = {{-2, -1, 2, 2}, {3, 2, 9, 9}, {1, 1, 4, 3}, {6, 0, 8, 4}, {2, 2, 2, 3}};
+  for (const PixelFormat* format : {&kXrgb8888, &kRgb888, &kRgb565, &kRgb555}) {
+    for (const Rect& rect : rects) {
+      Surface s(5, 4, *format);
+      FillNoise(s.View(), 11);
+      Surface before(5, 4, *format);
+      std::memcpy(before.View().pixels, s.View().pixels, s.ByteSize());
+      const std::uint32_t raw = 0x00A5C3E1u & format->StorageMask();
+      FillRect(s.View(), rect, raw);
+      for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 5; ++x) {
+          const bool inside = x >= rect.left && x < rect.right && y >= rect.top && y < rect.bottom;
+          EXPECT_EQ(ReadPixel(s.View(), x, y), inside ? raw : ReadPixel(before.View(), x, y))
+              << format->name << " at " << x << "," << y;
+        }
+      }
+    }
   }
 }
 
@@ -693,7 +716,7 @@ TEST(RotateBlend, SceneSizedLetterMatchesTheReferenceAtEveryAngle) {
   PatternFixture fx = MakePattern(kXrgb8888, Rect{0, 0, 114, 144}, 114, 144, 0, 21);
   Surface dst(800, 600, kXrgb8888);
   for (int angle = 0; angle < 256; angle += 3) {
-    FillSurface(dst.View(), 0);
+    FillRect(dst.View(), dst.View().Whole(), 0);
     Surface expected = Clone(dst);
     const TurnArgs t{200, 375, 142, 180, 0, 0, angle, angle % 2 == 0 ? 255 : 180};
     ReferenceRotate(expected.View(), t, fx.pattern);
@@ -752,7 +775,7 @@ TEST(RotateBlend, StartsBeyondSixtyFourBitsDrawNothing) {
   constexpr int kWide = 1 << 20;
   constexpr int kWrapX = 1829470263;  // (kWrapX * du) just below 2^64
   Surface picture(kWide, 1, kRgb565);
-  FillSurface(picture.View(), 0xFFFFu);
+  FillRect(picture.View(), picture.View().Whole(), 0xFFFFu);
   const Pattern p{picture.View(), Rect{0, 0, kWide, 1}, false, 0};
   Surface dst(16, 16, kRgb565);
   RotateBlend(dst.View(), kWrapX, 0, 1, kInt32Max, p, 0.0, 0.0, 58, 255);
@@ -828,7 +851,7 @@ TEST(DrawOps, ExtremeArgumentsAreSafe) {
 
   // An empty destination is a valid target that takes nothing.
   const SurfaceView nowhere{};
-  FillSurface(nowhere, 0xFFFFu);
+  FillRect(nowhere, Rect{0, 0, 4, 4}, 0xFFFFu);
   StretchBlend(nowhere, Rect{0, 0, 5, 5}, fx.pattern, 255);
   RotateBlend(nowhere, 0, 0, 5, 5, fx.pattern, 0.0, 0.0, 0, 255);
 }
@@ -962,7 +985,7 @@ TEST_P(RememberedTurns, DrawsToldWhereTheSurfaceIsBlackMatchTheRuleAndNoteWhatTh
       for (const Place& at : places) {
         Surface canvas = MakeCanvas(kWidth, kHeight, *f);
         const SurfaceView dst = Window(canvas, kWidth, kHeight);
-        FillSurface(dst, 0);
+        FillRect(dst, dst.Whole(), 0);
         Region not_black(Size{kWidth, kHeight});
         not_black.AddRect(inked);
         for (int y = inked.top; y < inked.bottom; ++y) {
