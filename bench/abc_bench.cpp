@@ -46,7 +46,9 @@
 #include <vector>
 
 #include "bench/floor_table.h"
-#include "platform/forms.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/timer.h"
 #include "platform/memory/memory_backend.h"
 #include "platform/surface.h"
 #include "scene/draw_ops.h"

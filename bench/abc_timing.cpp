@@ -27,8 +27,12 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/dx.h"
-#include "platform/forms.h"
+#include "platform/draw/draw_surface.h"
+#include "platform/draw/dx_form.h"
+#include "platform/draw/frame_clock.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/timer.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/FenetreForm.h"
 #include "shell/program.h"
@@ -198,7 +202,7 @@ int main(int argc, char** argv) {
       // wrapped once its current call has returned, by the loop's deferred
       // actions.
       clock_watched = true;
-      abc::shell::Fenetre->Application().ReleaseLater([&] {
+      abc::shell::Fenetre->Application().Loop().RunAfterMessage([&] {
         abc::TDXTimer& timer = *abc::shell::Fenetre->DXTimer;
         timer.OnTimer = [&, handler = timer.OnTimer](void* sender, std::int32_t lag_count) {
           if (ticked.size() < wanted) {

@@ -130,6 +130,12 @@ class Backend {
   virtual bool DrawDeviceStepFails(DrawDeviceStep /*step*/, WindowHandle /*window*/) {
     return false;
   }
+  // What the messages of those failures call the window system's parts.
+  struct DrawDeviceNames {
+    std::string_view library;  // the display library the program draws through
+    std::string_view device;   // the display device it opens there
+  };
+  virtual DrawDeviceNames DrawDevice() const { return {"display library", "display device"}; }
 
   // A modal error message box with an error icon and one OK button.
   virtual void ShowErrorBox(std::string_view caption, std::string_view message) = 0;

@@ -178,6 +178,10 @@ void TDXImageList::DXDrawNotify(TDXDraw& sender, DXDrawNotification notification
     case DXDrawNotification::kFinalize:
       ReleaseSurfaces();
       break;
+    case DXDrawNotification::kBackSurfaceMade:
+      // The pictures' surfaces are their own: a new back surface leaves
+      // them as they are.
+      break;
     case DXDrawNotification::kDestroy:
       if (dxdraw_ == &sender) {
         ReleaseSurfaces();

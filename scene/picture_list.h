@@ -8,8 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "platform/dx.h"
-#include "platform/form_description.h"
+#include "platform/draw/draw_surface.h"
+#include "platform/draw/dx_form.h"
+#include "platform/draw/frame_clock.h"
+#include "platform/forms/form_description.h"
+#include "platform/forms/stored_forms.h"
 #include "scene/dib.h"
 #include "scene/draw_ops.h"
 #include "scene/turn_cache.h"

@@ -36,6 +36,9 @@ TFenetre::TFenetre(TApplication& application) : TDXForm(application, "Fenetre") 
   const ObjectDescription& d = Description();
   DXDraw = std::make_unique<TDXDraw>(*this, *d.Child("DXDraw"));
   DXTimer = std::make_unique<TDXTimer>(application, d.Child("DXTimer"));
+  // The frame clock is the loop's one idle handler: its ticks come from the
+  // loop's idle step.
+  application.Loop().SetIdleHandler(*DXTimer);
   ImageList = std::make_unique<scene::TDXImageList>(
       *d.Child("ImageList"), DXDraw.get(),
       [&application](const std::exception& error) { application.HandleException(error); });
@@ -43,6 +46,7 @@ TFenetre::TFenetre(TApplication& application) : TDXForm(application, "Fenetre") 
   const ObjectDescription& panel = *d.Child("Panel");
   Panel = std::make_unique<TPanel>(*this, nullptr, panel);
   Aide = std::make_unique<TLabel>(*this, Panel.get(), *panel.Child("Aide"));
+  DXDraw->AddClient(this);
 
   BindHandlers(
       {{"FormCreate", [this](void* sender) { FormCreate(sender); }}},
@@ -116,35 +120,32 @@ void TFenetre::TimerTimer(void*) {
     // of this handler, so it goes once the handler has returned.
     Aide.reset();
     Panel.reset();
-    Application().ReleaseLater([this] { Timer.reset(); });
+    Application().Loop().RunAfterMessage([this] { Timer.reset(); });
   }
 }
 
+void TFenetre::DXDrawNotify(TDXDraw& sender, DXDrawNotification notification) {
+  if (notification == DXDrawNotification::kBackSurfaceMade) frame_areas_.known = false;
+  if (notification == DXDrawNotification::kDestroy) sender.RemoveClient(this);
+}
+
 void TFenetre::DXTimerTimer(void*, std::int32_t) {
+  // The frame clock stops for good before the drawing surface goes, at the
+  // end of the leave sequence below, so every tick finds it.
+  TDXDraw& draw = *DXDraw;
   // An undrawable surface closes the window, but the frame still runs: its
-  // clear, draws and present then do nothing.
-  if (DXDraw == nullptr || !DXDraw->IsDrawable()) Close();
-  const SurfaceView back = DXDraw != nullptr && DXDraw->Initialized() && DXDraw->HasBackSurface()
-                               ? DXDraw->Surface()
-                               : SurfaceView{};
-  if (DXDraw != nullptr && DXDraw->BackSurfaceVersion() != frame_areas_version_) {
-    // A new or restored back surface: what was drawn on the old one is gone.
-    frame_areas_.known = false;
-    frame_areas_version_ = DXDraw->BackSurfaceVersion();
-  }
-  scene::DrawScene(Scene, *ImageList, back, Random, frame_areas_);
-  if (DXDraw != nullptr) {
-    DXDraw->Present(frame_areas_.changed);
-    if (Settings.on_frame && HandleAllocated()) {
-      Settings.on_frame(Application().GetBackend().WindowPixels(Handle()));
-    }
+  // clear, draws and present then do nothing, and the random draws go on.
+  if (!draw.IsDrawable()) Close();
+  scene::DrawScene(Scene, *ImageList, draw.Surface(), Random, frame_areas_);
+  draw.Present(frame_areas_.changed);
+  // Only the developer tools (the frame exporter, the tests) watch frames.
+  if (Settings.on_frame && HandleAllocated()) {
+    Settings.on_frame(Application().GetBackend().WindowPixels(Handle()));
   }
   if (scene::LeaveComplete(Scene, *ImageList)) {
     DXTimer->SetEnabled(false);
-    if (DXDraw != nullptr) {
-      DXDraw->SetVisible(false);
-      DXDraw.reset();
-    }
+    DXDraw->SetVisible(false);
+    DXDraw.reset();
     Close();
   }
 }

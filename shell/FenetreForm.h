@@ -6,15 +6,19 @@
 #include <memory>
 #include <optional>
 
-#include "platform/dx.h"
-#include "platform/forms.h"
+#include "platform/draw/draw_surface.h"
+#include "platform/draw/dx_form.h"
+#include "platform/draw/frame_clock.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/timer.h"
 #include "scene/frame.h"
 #include "scene/picture_list.h"
 #include "scene/random.h"
 
 namespace abc::shell {
 
-class TFenetre : public TDXForm {
+class TFenetre : public TDXForm, private DXDrawClient {
  public:
   explicit TFenetre(TApplication& application);
   ~TFenetre() override;
@@ -34,11 +38,13 @@ class TFenetre : public TDXForm {
   void TimerTimer(void* sender);
 
  private:
+  // The drawing surface tells when its back surface was made anew, and with
+  // it what the frames drew there is gone.
+  void DXDrawNotify(TDXDraw& sender, DXDrawNotification notification) override;
+
   // Where the frames have drawn on the back surface, so that each frame
-  // clears and presents only what changed, and the back surface they are
-  // known for.
+  // clears and presents only what changed.
   scene::FrameAreas frame_areas_;
-  std::uint32_t frame_areas_version_ = 0;
 };
 
 // The main window, set when its construction begins.

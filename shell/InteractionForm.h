@@ -3,7 +3,9 @@
 
 #include <memory>
 
-#include "platform/forms.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/timer.h"
 
 namespace abc::shell {
 

@@ -1,7 +1,9 @@
 // The black backdrop that covers the display behind the main window.
 #pragma once
 
-#include "platform/forms.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/timer.h"
 
 namespace abc::shell {
 

@@ -13,7 +13,6 @@ namespace abc::shell {
 
 namespace {
 
-
 constexpr std::string_view kEndOfOptions = "--";
 
 constexpr const char* kHelp =

@@ -7,7 +7,8 @@
 #include <string_view>
 
 #include "platform/errors.h"
-#include "platform/form_description.h"
+#include "platform/forms/form_description.h"
+#include "platform/forms/stored_forms.h"
 
 namespace {
 

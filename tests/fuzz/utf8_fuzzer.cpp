@@ -9,7 +9,9 @@
 #include <string>
 #include <string_view>
 
-#include "platform/text.h"
+#include "platform/text/font.h"
+#include "platform/text/layout.h"
+#include "platform/text/utf8.h"
 
 namespace {
 

@@ -1,12 +1,13 @@
 // The window description parser: what it reads, and that every malformed
 // input is an EFormDescriptionError rather than a crash or a silent default.
-#include "platform/form_description.h"
+#include "platform/forms/form_description.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "platform/errors.h"
+#include "platform/forms/stored_forms.h"
 
 namespace abc {
 namespace {

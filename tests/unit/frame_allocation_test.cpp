@@ -14,7 +14,9 @@
 #include <new>
 #include <string>
 
-#include "platform/forms.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/timer.h"
 #include "platform/memory/memory_backend.h"
 #include "shell/FenetreForm.h"
 #include "shell/program.h"

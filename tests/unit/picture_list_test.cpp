@@ -11,9 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/dx.h"
+#include "platform/draw/draw_surface.h"
+#include "platform/draw/dx_form.h"
+#include "platform/draw/frame_clock.h"
 #include "platform/errors.h"
-#include "platform/form_description.h"
+#include "platform/forms/application.h"
+#include "platform/forms/form_description.h"
+#include "platform/forms/stored_forms.h"
 #include "platform/memory/memory_backend.h"
 
 namespace abc::scene {

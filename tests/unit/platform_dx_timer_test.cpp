@@ -5,8 +5,12 @@
 
 #include <vector>
 
-#include "platform/dx.h"
-#include "platform/form_description.h"
+#include "platform/draw/draw_surface.h"
+#include "platform/draw/dx_form.h"
+#include "platform/draw/frame_clock.h"
+#include "platform/forms/application.h"
+#include "platform/forms/form_description.h"
+#include "platform/forms/stored_forms.h"
 #include "platform/memory/memory_backend.h"
 
 namespace abc {
@@ -50,6 +54,7 @@ TEST_F(DXTimerTest, SlowHandlerGivesLagCountAndTheNextTickComesAtOnce) {
   PlainForm* form = application_.CreatePlain<PlainForm>();
   form->Show();
   TDXTimer clock(application_, &ClockDescription());
+  application_.Loop().SetIdleHandler(clock);
   std::vector<Tick> ticks;
   clock.OnTimer = [&](void*, std::int32_t lag_count) {
     ticks.push_back({backend_.NowMs(), lag_count});
@@ -68,6 +73,7 @@ TEST_F(DXTimerTest, SlowHandlerGivesLagCountAndTheNextTickComesAtOnce) {
 TEST_F(DXTimerTest, StartsAtTheFirstActivationWhenMadeInactive) {
   // No window is active until the form is shown at 730.
   TDXTimer clock(application_, &ClockDescription());
+  application_.Loop().SetIdleHandler(clock);
   std::vector<std::uint32_t> ticks;
   clock.OnTimer = [&](void*, std::int32_t) {
     ticks.push_back(backend_.NowMs());
@@ -84,6 +90,7 @@ TEST_F(DXTimerTest, DisabledClockNeverTicksAgain) {
   PlainForm* form = application_.CreatePlain<PlainForm>();
   form->Show();
   TDXTimer clock(application_, &ClockDescription());
+  application_.Loop().SetIdleHandler(clock);
   int ticks = 0;
   clock.OnTimer = [&](void*, std::int32_t) {
     if (++ticks == 2) clock.SetEnabled(false);

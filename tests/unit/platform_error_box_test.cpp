@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/errors.h"
-#include "platform/forms.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/timer.h"
 #include "platform/memory/memory_backend.h"
 
 namespace abc {

@@ -18,10 +18,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/dx.h"
+#include "platform/draw/draw_surface.h"
+#include "platform/draw/dx_form.h"
+#include "platform/draw/frame_clock.h"
 #include "platform/errors.h"
-#include "platform/form_description.h"
-#include "platform/forms.h"
+#include "platform/forms/application.h"
+#include "platform/forms/controls.h"
+#include "platform/forms/form_description.h"
+#include "platform/forms/stored_forms.h"
+#include "platform/forms/timer.h"
 #include "platform/memory/memory_backend.h"
 #include "scene/dib.h"
 #include "shell/FenetreForm.h"
@@ -547,6 +552,7 @@ TEST_P(ErrorInHandler, ShowsTheErrorBoxAndTheLoopGoesOn) {
   };
   form->OnKeyDown = [&](void*, std::uint16_t&, ShiftState) { maybe_throw(Thrower::kKeyDown); };
   TDXTimer clock(application, &FrameClockDescription());
+  application.Loop().SetIdleHandler(clock);
   clock.OnTimer = [&](void*, std::int32_t) {
     frame_ms.push_back(backend.NowMs());
     maybe_throw(Thrower::kFrameClock);

@@ -50,9 +50,11 @@ TEST_P(InitializeFailure, IsReportedOnceThenTheWindowShowsBlackAndTheFirstTickEn
 INSTANTIATE_TEST_SUITE_P(
     Steps, InitializeFailure,
     ::testing::Values(
-        FailureCase{"LoadLibrary", DrawDeviceStep::kLoadLibrary, "libSDL2-2.0.so.0 not loaded."},
+        // The in-memory window system's parts have the plain names that a
+        // window system without names of its own gives them.
+        FailureCase{"LoadLibrary", DrawDeviceStep::kLoadLibrary, "display library not loaded."},
         FailureCase{"CreateDevice", DrawDeviceStep::kCreateDevice,
-                    "SDL video cannot be initialized."},
+                    "display device cannot be initialized."},
         FailureCase{"CheckInterface", DrawDeviceStep::kCheckInterface,
                     "Necessary: a desktop of 15, 16, 24 or 32 bits per pixel in RGB."},
         FailureCase{"PrimarySurface", DrawDeviceStep::kPrimarySurface,

@@ -1,5 +1,3 @@
-#include "platform/text.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +10,9 @@
 #include "help_text.h"
 #include "platform/pixel_format.h"
 #include "platform/surface.h"
+#include "platform/text/font.h"
+#include "platform/text/layout.h"
+#include "platform/text/utf8.h"
 
 namespace abc {
 namespace {
@@ -296,7 +297,7 @@ TEST_F(TextTest, ParagraphsWrapAtTheBoxWidth) {
     const int lines = static_cast<int>(c.expected_lines.size());
     const Rect box = Rect::FromSize(3, 2, box_width, line_height * lines);
     Surface laid_out(box_width + 8, box.bottom + 3, kXrgb8888);
-    EXPECT_EQ(font().DrawParagraphs(laid_out.View(), box, c.paragraphs, 1), lines);
+    EXPECT_EQ(DrawParagraphs(font(), laid_out.View(), box, c.paragraphs, 1), lines);
 
     // The expected lines, one under the other, cut at the box.
     Surface expected(laid_out.Width(), laid_out.Height(), kXrgb8888);
@@ -312,7 +313,7 @@ TEST_F(TextTest, LinesBelowTheBoxAreCountedButNotDrawn) {
   const int line_height = font().LineHeight();
   const Rect box = Rect::FromSize(0, 0, 40, line_height + line_height / 2);
   Surface surface(40, 4 * line_height, kXrgb8888);
-  EXPECT_EQ(font().DrawParagraphs(surface.View(), box, paragraphs, 1), 3);
+  EXPECT_EQ(DrawParagraphs(font(), surface.View(), box, paragraphs, 1), 3);
   const Rect ink = InkBox(surface.View(), 0);
   EXPECT_LE(ink.bottom, box.bottom);
   EXPECT_GE(ink.bottom, line_height);  // the second line shows in part
@@ -323,7 +324,7 @@ TEST_F(TextTest, ParagraphBoxPartlyOffTheSurfaceIsClipped) {
                           Rect{-500, -500, -400, -400}, Rect{15, 12, 5, 2}}) {
     Surface big(60, 50, kXrgb8888);
     const Rect window{10, 10, 50, 35};
-    font().DrawParagraphs(SubView(big.View(), window), box, help_text::kLines, 1);
+    DrawParagraphs(font(), SubView(big.View(), window), box, help_text::kLines, 1);
     const std::vector<std::uint32_t> pixels = PixelsOf(big.View());
     for (int y = 0; y < big.Height(); ++y) {
       for (int x = 0; x < big.Width(); ++x) {
@@ -343,7 +344,7 @@ TEST_F(TextTest, ParagraphBoxPartlyOffTheSurfaceIsClipped) {
 TEST_F(TextTest, TheTenHelpLinesFitTheHelpWindow) {
   Surface window(help_text::kWidth, help_text::kHeight, kXrgb8888);
   const Rect box = Rect::FromSize(0, 0, help_text::kWidth, help_text::kHeight);
-  const int lines = font().DrawParagraphs(window.View(), box, help_text::kLines, 1);
+  const int lines = DrawParagraphs(font(), window.View(), box, help_text::kLines, 1);
   const Rect ink = InkBox(window.View(), 0);
   std::cout << "[ text     ] help text: " << lines << " lines, " << lines * font().LineHeight()
             << " px of " << help_text::kHeight << ", ink " << ink.left << "," << ink.top << " to "

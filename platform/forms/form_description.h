@@ -1,4 +1,4 @@
-// Stored window descriptions.
+// The window descriptions' format and its parser.
 //
 // Every size, interval, colour, caption and option of a window and of its
 // components is data, written in a small text format and built into the
@@ -69,8 +69,5 @@ struct FormDescriptionLimits {
 };
 
 ObjectDescription ParseFormDescription(std::string_view text);
-
-// The stored description of a window class, built into the program.
-const ObjectDescription& StoredFormDescription(std::string_view form_name);
 
 }  // namespace abc

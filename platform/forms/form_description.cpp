@@ -1,4 +1,4 @@
-#include "platform/form_description.h"
+#include "platform/forms/form_description.h"
 
 #include <cctype>
 #include <charconv>
@@ -269,26 +269,6 @@ std::uint32_t ObjectDescription::Colour(std::string_view property,
   if (v->text == "clWhite") return 0xFFFFFFu;
   if (v->text == "clRed") return 0x0000FFu;
   throw EFormDescriptionError("window description: unknown colour " + v->text);
-}
-
-}  // namespace abc
-
-#include <map>
-
-#include "assets/assets.h"
-
-namespace abc {
-
-const ObjectDescription& StoredFormDescription(std::string_view form_name) {
-  // Parsed once on first use and kept for the life of the program.
-  static std::map<std::string, ObjectDescription, std::less<>> cache;
-  if (auto it = cache.find(form_name); it != cache.end()) return it->second;
-  const auto bytes = assets::Find(std::string(form_name) + ".form");
-  if (bytes.empty()) {
-    throw EFormDescriptionError("no stored description for " + std::string(form_name));
-  }
-  return cache.emplace(std::string(form_name), ParseFormDescription(assets::AsText(bytes)))
-      .first->second;
 }
 
 }  // namespace abc

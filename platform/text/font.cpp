@@ -1,4 +1,4 @@
-#include "platform/text.h"
+#include "platform/text/font.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
@@ -9,36 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/text/utf8.h"
+
 namespace abc {
 namespace {
-
-constexpr char32_t kReplacementCharacter = 0xFFFD;
-constexpr char32_t kSpace = 0x20;
-
-// UTF-8 byte classes.
-constexpr unsigned kAsciiLimit = 0x80;        // bytes below are one-byte sequences
-constexpr unsigned kTwoByteLeadFirst = 0xC2;  // 0xC0 and 0xC1 only start overlong forms
-constexpr unsigned kThreeByteLeadFirst = 0xE0;
-constexpr unsigned kFourByteLeadFirst = 0xF0;
-constexpr unsigned kFourByteLeadLast = 0xF4;  // higher leads encode values above U+10FFFF
-constexpr unsigned kContinuationFirst = 0x80;
-constexpr unsigned kContinuationLast = 0xBF;
-constexpr unsigned kContinuationPayloadMask = 0x3F;
-constexpr int kContinuationPayloadBits = 6;
-constexpr unsigned kTwoBytePayloadMask = 0x1F;
-constexpr unsigned kThreeBytePayloadMask = 0x0F;
-constexpr unsigned kFourBytePayloadMask = 0x07;
-// Narrower ranges for the byte after some leads: they rule out overlong
-// three-byte (after 0xE0) and four-byte (after 0xF0) forms, the surrogates
-// (after 0xED) and values above U+10FFFF (after 0xF4).
-constexpr unsigned kOverlongThreeByteLead = 0xE0;
-constexpr unsigned kOverlongThreeByteSecondFirst = 0xA0;
-constexpr unsigned kSurrogateLead = 0xED;
-constexpr unsigned kSurrogateSecondLast = 0x9F;
-constexpr unsigned kOverlongFourByteLead = 0xF0;
-constexpr unsigned kOverlongFourByteSecondFirst = 0x90;
-constexpr unsigned kBeyondUnicodeLead = 0xF4;
-constexpr unsigned kBeyondUnicodeSecondLast = 0x8F;
 
 // FreeType positions are 26.6 fixed point.
 constexpr int kSubpixelBits = 6;
@@ -152,51 +126,6 @@ void BlitGlyph(const SurfaceView& target, const Glyph& glyph, int left, int top,
 
 }  // namespace
 
-char32_t NextCodePoint(std::string_view utf8, std::size_t& offset) {
-  const auto byte_at = [&](std::size_t i) { return static_cast<unsigned char>(utf8[i]); };
-  const unsigned lead = byte_at(offset);
-  if (lead < kAsciiLimit) {
-    ++offset;
-    return lead;
-  }
-  int length = 0;
-  char32_t code_point = 0;
-  unsigned second_first = kContinuationFirst;
-  unsigned second_last = kContinuationLast;
-  if (lead >= kTwoByteLeadFirst && lead < kThreeByteLeadFirst) {
-    length = 2;
-    code_point = lead & kTwoBytePayloadMask;
-  } else if (lead >= kThreeByteLeadFirst && lead < kFourByteLeadFirst) {
-    length = 3;
-    code_point = lead & kThreeBytePayloadMask;
-    if (lead == kOverlongThreeByteLead) second_first = kOverlongThreeByteSecondFirst;
-    if (lead == kSurrogateLead) second_last = kSurrogateSecondLast;
-  } else if (lead >= kFourByteLeadFirst && lead <= kFourByteLeadLast) {
-    length = 4;
-    code_point = lead & kFourBytePayloadMask;
-    if (lead == kOverlongFourByteLead) second_first = kOverlongFourByteSecondFirst;
-    if (lead == kBeyondUnicodeLead) second_last = kBeyondUnicodeSecondLast;
-  } else {
-    ++offset;
-    return kReplacementCharacter;
-  }
-  std::size_t next = offset + 1;
-  unsigned first = second_first;
-  unsigned last = second_last;
-  for (int k = 1; k < length; ++k, ++next) {
-    if (next >= utf8.size() || byte_at(next) < first || byte_at(next) > last) {
-      offset = next;
-      return kReplacementCharacter;
-    }
-    code_point =
-        (code_point << kContinuationPayloadBits) | (byte_at(next) & kContinuationPayloadMask);
-    first = kContinuationFirst;
-    last = kContinuationLast;
-  }
-  offset = next;
-  return code_point;
-}
-
 struct Font::Impl {
   LibraryPtr library;
   FacePtr face;  // declared after the library, so it is released first
@@ -287,56 +216,6 @@ struct Font::Impl {
       BlitGlyph<kBytes>(target, glyph, x + pen_x + glyph.left_px, baseline_y - glyph.top_px,
                         raw_colour);
     });
-  }
-
-  // Breaks one paragraph into lines no wider than `width_px` and calls
-  // emit(line) for each, at least once. Leading spaces of the paragraph are
-  // kept; spaces at a break hang past the right edge and are dropped, so the
-  // line after a break starts with its first word.
-  template <typename Emit>
-  void LayOutParagraph(std::string_view text, int width_px, Emit&& emit) const {
-    constexpr std::size_t kNoWord = std::string_view::npos;
-    const auto is_space = [&](std::size_t i) {
-      return static_cast<unsigned char>(text[i]) == kSpace;
-    };
-    std::size_t line_begin = 0;
-    std::size_t line_end = kNoWord;  // end of the last word that fits on the current line
-    bool wrapped = false;            // the current line follows a break
-    std::size_t pos = 0;
-    while (true) {
-      std::size_t word_begin = pos;
-      while (word_begin < text.size() && is_space(word_begin)) ++word_begin;
-      if (word_begin == text.size()) break;
-      std::size_t word_end = word_begin;
-      while (word_end < text.size() && !is_space(word_end)) ++word_end;
-      if (wrapped && line_end == kNoWord) line_begin = word_begin;
-
-      const std::string_view with_word = text.substr(line_begin, word_end - line_begin);
-      if (ForEachGlyph(with_word, [](const Glyph&, int) {}) <= width_px) {
-        line_end = word_end;
-        pos = word_end;
-      } else if (line_end != kNoWord) {
-        // The word goes to the next line, where it is measured again.
-        emit(text.substr(line_begin, line_end - line_begin));
-        line_begin = word_begin;
-        line_end = kNoWord;
-        wrapped = true;
-        pos = word_begin;
-      } else {
-        // The word alone is wider than the line: break it between characters.
-        const std::size_t cut = line_begin + FittingPrefix(with_word, width_px);
-        emit(text.substr(line_begin, cut - line_begin));
-        line_begin = cut;
-        wrapped = true;
-        pos = cut;
-      }
-    }
-    if (line_end != kNoWord) {
-      emit(text.substr(line_begin, line_end - line_begin));
-    } else if (!wrapped) {
-      // An empty paragraph, or one of spaces only, still takes one line.
-      emit(text.substr(line_begin));
-    }
   }
 };
 
@@ -440,32 +319,8 @@ void Font::DrawLine(const SurfaceView& target, int x, int y, std::string_view ut
   }
 }
 
-int Font::DrawParagraphs(const SurfaceView& target, const Rect& box,
-                         std::span<const std::string> lines, std::uint32_t raw_colour) const {
-  // Drawing goes into a view of the visible part of the box, so that text is
-  // cut at the box's edges as well as the surface's.
-  const Rect visible =
-      target.Empty() ? Rect{} : box.Intersect(Rect{0, 0, target.width, target.height});
-  SurfaceView inside{};
-  if (!visible.Empty()) {
-    inside = target;
-    inside.pixels = target.Row(visible.top) +
-                    static_cast<std::ptrdiff_t>(visible.left) * target.format->bytes_per_pixel;
-    inside.width = visible.Width();
-    inside.height = visible.Height();
-  }
-  const int line_height = LineHeight();
-  int count = 0;
-  for (const std::string& paragraph : lines) {
-    impl_->LayOutParagraph(paragraph, box.Width(), [&](std::string_view line) {
-      const int top = box.top + count * line_height;
-      if (top < box.bottom && !inside.Empty()) {
-        DrawLine(inside, box.left - visible.left, top - visible.top, line, raw_colour);
-      }
-      ++count;
-    });
-  }
-  return count;
+std::size_t Font::FittingPrefix(std::string_view utf8, int width_px) const {
+  return impl_->FittingPrefix(utf8, width_px);
 }
 
 std::string_view Font::FaceFile() const {

@@ -1,5 +1,5 @@
-// Text drawn with an installed outline font, found through fontconfig and
-// rendered by FreeType.
+// An installed outline font, found through fontconfig and rendered by
+// FreeType, with its rendered glyphs kept for the next time.
 //
 // The program shows only a few short French texts in one small font: the help
 // hint and the ten lines of the help window. Glyphs are rendered monochrome with
@@ -12,22 +12,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <span>
-#include <string>
 #include <string_view>
 
 #include "platform/geometry.h"
 #include "platform/surface.h"
 
 namespace abc {
-
-// Decodes the code point that starts at byte `offset` of `utf8` (which must be
-// less than utf8.size()) and moves `offset` past it. A malformed sequence gives
-// U+FFFD and consumes its longest valid-looking prefix, at least one byte, so
-// every byte of the input is consumed exactly once: overlong forms, surrogates,
-// values above U+10FFFF, stray continuation bytes and sequences cut short by the
-// end of the text are all replaced, never read past.
-char32_t NextCodePoint(std::string_view utf8, std::size_t& offset);
 
 class Font {
  public:
@@ -54,14 +44,10 @@ class Font {
   // or left untouched.
   void DrawLine(const SurfaceView& target, int x, int y, std::string_view utf8,
                 std::uint32_t raw_colour) const;
-  // Lays out paragraphs (each string one paragraph, an empty string an empty
-  // line) inside `box`, left-aligned, wrapping at the box's width, and draws
-  // them from the box's top, clipped to the box and the surface. A line breaks
-  // after the last word that fits; the spaces at the break are dropped; a word
-  // wider than the box is broken between characters. Returns the number of
-  // laid-out lines, those below the box included.
-  int DrawParagraphs(const SurfaceView& target, const Rect& box, std::span<const std::string> lines,
-                     std::uint32_t raw_colour) const;
+  // The end of the longest run of whole code points from the start of `utf8`
+  // that fits in `width_px`, at least one code point so that a layout that
+  // breaks a word always advances.
+  std::size_t FittingPrefix(std::string_view utf8, int width_px) const;
   // The font file fontconfig resolved the family to, for diagnostics.
   std::string_view FaceFile() const;
 

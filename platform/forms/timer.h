@@ -1,0 +1,45 @@
+// A timer that fires through the message loop, as window messages do: its
+// ticks come in turn with the other messages, whether or not the program is
+// active.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/forms/form_description.h"
+#include "platform/forms/handlers.h"
+
+namespace abc {
+
+class MessageLoop;
+class TApplication;
+
+class TTimer {
+ public:
+  TTimer(TApplication& application, const ObjectDescription* description);
+  ~TTimer();
+  TTimer(const TTimer&) = delete;
+  TTimer& operator=(const TTimer&) = delete;
+
+  std::uint32_t Interval() const { return interval_ms_; }
+  // Assigning the interval restarts the count.
+  void SetInterval(std::uint32_t interval_ms);
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled);
+
+  TNotifyEvent OnTimer;
+  std::string OnTimerName;  // the handler the description names
+
+  // Used by the message loop.
+  std::uint32_t DueMs() const { return due_ms_; }
+  void Fired(std::uint32_t now_ms) { due_ms_ = now_ms + interval_ms_; }
+
+ private:
+  void Restart();
+  MessageLoop& loop_;
+  std::uint32_t interval_ms_ = 1000;
+  bool enabled_ = true;
+  std::uint32_t due_ms_ = 0;
+};
+
+}  // namespace abc
