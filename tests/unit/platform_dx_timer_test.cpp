@@ -1,6 +1,6 @@
 // The idle-driven frame clock on its own: LagCount after a late tick, no
 // oversleeping after a slow handler, a clock made while the application is
-// inactive, and disabling for good.
+// inactive, disabling for good, and the loop taking one clock only.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -100,6 +100,23 @@ TEST_F(DXTimerTest, DisabledClockNeverTicksAgain) {
   EXPECT_EQ(ticks, 2);
   EXPECT_FALSE(clock.Enabled());
   EXPECT_EQ(backend_.NowMs(), 2000u) << "the loop slept until the end instead of polling";
+}
+
+TEST_F(DXTimerTest, ASecondClockIsRefusedAndTheFirstKeepsTicking) {
+  PlainForm* form = application_.CreatePlain<PlainForm>();
+  form->Show();
+  TDXTimer first(application_, &ClockDescription());
+  application_.Loop().SetIdleHandler(first);
+  int first_ticks = 0;
+  first.OnTimer = [&](void*, std::int32_t) { ++first_ticks; };
+  {
+    TDXTimer second(application_, &ClockDescription());
+    EXPECT_THROW(application_.Loop().SetIdleHandler(second), std::logic_error);
+    // Going away, the refused clock leaves the first one in place.
+  }
+  backend_.SetEndOfTime(450);
+  application_.Run();
+  EXPECT_EQ(first_ticks, 4);
 }
 
 }  // namespace
