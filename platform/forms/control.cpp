@@ -31,19 +31,6 @@ TControl::~TControl() {
   }
 }
 
-void TControl::SetLeft(int left) {
-  SetBounds(Rect::FromSize(left, Top(), Width(), Height()));
-}
-void TControl::SetTop(int top) {
-  SetBounds(Rect::FromSize(Left(), top, Width(), Height()));
-}
-void TControl::SetWidth(int width) {
-  SetBounds(Rect::FromSize(Left(), Top(), width, Height()));
-}
-void TControl::SetHeight(int height) {
-  SetBounds(Rect::FromSize(Left(), Top(), Width(), height));
-}
-
 void TControl::SetBounds(const Rect& bounds) {
   if (bounds == bounds_) return;
   const bool was_showing = Showing();

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "platform/forms/bounded.h"
 #include "platform/forms/form_description.h"
 #include "platform/geometry.h"
 #include "platform/surface.h"
@@ -15,7 +16,7 @@ class TForm;
 // Bounds are relative to the parent control, or to the form's client area
 // for top-level controls. No control has a window of its own: each paints
 // into its form's window pixels and shows the form's pointer.
-class TControl {
+class TControl : public Bounded {
  public:
   TControl(TForm& form, TControl* parent, const ObjectDescription* description);
   virtual ~TControl();
@@ -24,15 +25,8 @@ class TControl {
 
   std::string Name;
 
-  int Left() const { return bounds_.left; }
-  int Top() const { return bounds_.top; }
-  int Width() const { return bounds_.Width(); }
-  int Height() const { return bounds_.Height(); }
-  void SetLeft(int left);
-  void SetTop(int top);
-  void SetWidth(int width);
-  void SetHeight(int height);
-  void SetBounds(const Rect& bounds);
+  // What the control uncovers and what it then covers are painted again.
+  void SetBounds(const Rect& bounds) override;
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
@@ -55,7 +49,6 @@ class TControl {
   bool align_client_ = false;
   TForm& form_;
   TControl* parent_;
-  Rect bounds_;
   bool visible_ = true;
   std::vector<TControl*> children_;
 };

@@ -34,19 +34,6 @@ TForm::~TForm() {
   DestroyHandle();
 }
 
-void TForm::SetLeft(int left) {
-  SetBounds(Rect::FromSize(left, Top(), Width(), Height()));
-}
-void TForm::SetTop(int top) {
-  SetBounds(Rect::FromSize(Left(), top, Width(), Height()));
-}
-void TForm::SetWidth(int width) {
-  SetBounds(Rect::FromSize(Left(), Top(), width, Height()));
-}
-void TForm::SetHeight(int height) {
-  SetBounds(Rect::FromSize(Left(), Top(), Width(), height));
-}
-
 void TForm::SetBounds(const Rect& bounds) {
   const bool resized = bounds.Width() != Width() || bounds.Height() != Height();
   bounds_ = bounds;
@@ -198,23 +185,16 @@ void TForm::RemoveControl(TControl* control) {
 
 void TForm::BindHandlers(const std::map<std::string, TNotifyEvent, std::less<>>& notify,
                          const std::map<std::string, TKeyEvent, std::less<>>& keys) {
-  auto bind_notify = [&](std::string_view property, TNotifyEvent& slot) {
+  auto bind = [&](std::string_view property, const auto& handlers, auto& slot) {
     const std::string name = description_.Identifier(property, "");
     if (name.empty()) return;
-    const auto it = notify.find(name);
-    if (it == notify.end()) throw EFormDescriptionError("handler not found: " + name);
+    const auto it = handlers.find(name);
+    if (it == handlers.end()) throw EFormDescriptionError("handler not found: " + name);
     slot = it->second;
   };
-  auto bind_key = [&](std::string_view property, TKeyEvent& slot) {
-    const std::string name = description_.Identifier(property, "");
-    if (name.empty()) return;
-    const auto it = keys.find(name);
-    if (it == keys.end()) throw EFormDescriptionError("handler not found: " + name);
-    slot = it->second;
-  };
-  bind_notify("OnCreate", OnCreate);
-  bind_key("OnKeyDown", OnKeyDown);
-  bind_key("OnKeyUp", OnKeyUp);
+  bind("OnCreate", notify, OnCreate);
+  bind("OnKeyDown", keys, OnKeyDown);
+  bind("OnKeyUp", keys, OnKeyUp);
 }
 
 }  // namespace abc

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/forms/bounded.h"
 #include "platform/forms/form_description.h"
 #include "platform/forms/handlers.h"
 #include "platform/geometry.h"
@@ -24,7 +25,7 @@ inline constexpr int kCursorNone = -1;
 
 // Subclasses build their components from the stored description in their
 // constructor and bind their handlers by name.
-class TForm {
+class TForm : public Bounded {
  public:
   TForm(TApplication& application, std::string_view form_name);
   virtual ~TForm();
@@ -34,18 +35,10 @@ class TForm {
   TApplication& Application() const { return application_; }
   const ObjectDescription& Description() const { return description_; }
 
-  // Geometry of the client area in screen coordinates (no frames exist).
-  // Every change goes through SetBounds, which tells the window system and,
-  // when the size changed, lays out the controls again.
-  int Left() const { return bounds_.left; }
-  int Top() const { return bounds_.top; }
-  int Width() const { return bounds_.Width(); }
-  int Height() const { return bounds_.Height(); }
-  void SetLeft(int left);
-  void SetTop(int top);
-  void SetWidth(int width);
-  void SetHeight(int height);
-  void SetBounds(const Rect& bounds);
+  // The client area in screen coordinates (no frames exist). A change is
+  // told to the window system and, when the size changed, the controls are
+  // laid out again.
+  void SetBounds(const Rect& bounds) override;
   Rect Bounds() const { return bounds_; }
 
   std::int32_t Tag = 0;
@@ -106,7 +99,6 @@ class TForm {
 
   TApplication& application_;
   const ObjectDescription& description_;
-  Rect bounds_;
   bool visible_ = false;
   bool enabled_ = true;
   bool stay_on_top_ = false;
