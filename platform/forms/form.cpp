@@ -148,7 +148,14 @@ void TForm::KeyUp(std::uint16_t key) {
 
 SurfaceView TForm::PaintPixels() {
   if (!HandleAllocated()) return SurfaceView{};
-  const SurfaceView pixels = Application().GetBackend().WindowPixels(handle_);
+  Backend& backend = Application().GetBackend();
+  // Pixels the window system took away (it does so at every change of the
+  // window's size) are given back first, at the window's size of now: a
+  // window repaints at whatever size it is given.
+  if (backend.WindowPixelsLost(handle_) && !backend.RestoreWindowPixels(handle_)) {
+    return SurfaceView{};
+  }
+  const SurfaceView pixels = backend.WindowPixels(handle_);
   if (pixels.Empty()) return pixels;
   FillRect(pixels, pixels.Whole(), PackColorRef(*pixels.format, Color));
   for (TControl* control : controls_) {

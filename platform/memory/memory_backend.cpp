@@ -31,6 +31,11 @@ void MemoryBackend::ExposeAt(std::uint32_t at_ms, WindowHandle window, const Rec
   script_.emplace(at_ms, Scripted{at_ms, Action::kExpose, 0, window, area});
 }
 
+void MemoryBackend::ResizeAt(std::uint32_t at_ms, WindowHandle window, Size size) {
+  script_.emplace(at_ms, Scripted{at_ms, Action::kResizeWindow, 0, window,
+                                  Rect::FromSize(0, 0, size.width, size.height)});
+}
+
 void MemoryBackend::MakePixels(Window& w, Size size) {
   if (w.spec.contents == WindowContents::kBackgroundOnly) return;
   w.pixels = Surface(size.width, size.height, format_);
@@ -198,6 +203,24 @@ void MemoryBackend::Apply(const Scripted& s) {
       break;
     case Action::kExpose:
       if (Window* w = Get(s.window); w != nullptr && w->visible) Expose(*w, s.area);
+      break;
+    case Action::kResizeWindow:
+      if (Window* w = Get(s.window)) {
+        const Size size{s.area.Width(), s.area.Height()};
+        const Rect before = w->bounds;
+        w->bounds = Rect::FromSize(before.left, before.top, size.width, size.height);
+        w->bounds_history.push_back(w->bounds);
+        if (w->visible) {
+          const auto self = std::find(stacking_.begin(), stacking_.end(), w->handle);
+          ExposeBelow(before, std::vector<WindowHandle>(stacking_.begin(), self));
+        }
+        MakePixels(*w, size);
+        if (w->spec.contents == WindowContents::kDrawn) w->pixels_lost = true;
+        Event resized{EventType::kResized, w->handle};
+        resized.size = size;
+        Push(resized);
+        if (w->visible) Expose(*w, ClientArea(*w));
+      }
       break;
   }
 }

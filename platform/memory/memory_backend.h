@@ -60,13 +60,14 @@ class MemoryBackend : public Backend {
     kSessionEnd,      // SIGTERM and the like
     kLosePixels,      // the window system takes the window pixels away
     kExpose,          // the screen loses what it shows of a window's area
+    kResizeWindow,    // the window manager gives a window another size
   };
   struct Scripted {
     std::uint32_t at_ms = 0;
     Action action = Action::kKeyDown;
     std::uint16_t key = 0;
     WindowHandle window = kNoWindow;
-    Rect area{};  // kExpose only
+    Rect area{};  // kExpose: the area; kResizeWindow: the new size
   };
   // What the screen shows where no window is.
   static constexpr std::uint32_t kRootBgr = 0x808080;
@@ -81,6 +82,11 @@ class MemoryBackend : public Backend {
   // The screen forgets `area` (client coordinates) of the window, paints it
   // with the window's background and asks the program to show it again.
   void ExposeAt(std::uint32_t at_ms, WindowHandle window, const Rect& area);
+  // The window manager gives the window the client size `size`, keeping its
+  // top-left corner. As on the desktop, the window's pixels are gone with
+  // its old size (lost until restored), the program is told the new size,
+  // and the whole window is to be shown again.
+  void ResizeAt(std::uint32_t at_ms, WindowHandle window, Size size);
   // Ends the session (as SIGTERM would) once the virtual clock reaches `at_ms`,
   // or at once when the program waits with nothing left to happen.
   void SetEndOfTime(std::uint32_t at_ms) { end_of_time_ms_ = at_ms; }

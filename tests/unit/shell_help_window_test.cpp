@@ -99,6 +99,44 @@ TEST_F(HelpWindow, PixelsAreItsOwnWhiteTextOnBlackAndFramesNeverTouchThem) {
   EXPECT_GT(frames_checked, 30);
 }
 
+TEST_F(HelpWindow, ARepaintAfterAResizeShowsTheTextAtWhateverSizeItIsGiven) {
+  // A manager that draws a 1-pixel border inside the window's place makes
+  // it 298 x 132; the text shows there, cut at the new edges, and again
+  // when the window gets its own size back.
+  constexpr std::uint32_t kShrinkMs = kF1Ms + 1000;
+  constexpr std::uint32_t kGrowMs = kF1Ms + 2000;
+  MemoryBackend backend;
+  backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
+  backend.ResizeAt(kShrinkMs, kFirstHelp, Size{help_text::kWidth - 2, help_text::kHeight - 2});
+  backend.ResizeAt(kGrowMs, kFirstHelp, Size{help_text::kWidth, help_text::kHeight});
+  backend.SetEndOfTime(kF1Ms + kHelpShownMs - 500);
+  const std::uint32_t white = PackColorRef(kXrgb8888, kWhiteBgr);
+  // The white pixels on the screen, and the window's size, at a moment.
+  auto shown_text = [&] {
+    const auto* help = backend.Find(kFirstHelp);
+    int whites = 0;
+    for (int y = 0; y < help->bounds.Height(); ++y) {
+      for (int x = 0; x < help->bounds.Width(); ++x) {
+        whites += backend.ShownPixel(kFirstHelp, x, y) == white;
+      }
+    }
+    return std::pair{whites, Size{help->bounds.Width(), help->bounds.Height()}};
+  };
+  std::vector<std::pair<int, Size>> seen;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) {
+    // Frames come at whole tenths of a second; the resizes come between.
+    if (now_ms == kShrinkMs - 50 || now_ms == kShrinkMs + 50 || now_ms == kGrowMs + 50) {
+      seen.push_back(shown_text());
+    }
+  });
+  Run(backend);
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_GT(seen[0].first, 100) << "the text is there before";
+  EXPECT_EQ(seen[1].second, (Size{help_text::kWidth - 2, help_text::kHeight - 2}));
+  EXPECT_GT(seen[1].first, seen[0].first * 9 / 10) << "the text shows in the smaller window";
+  EXPECT_EQ(seen[2], seen[0]) << "all of it again at the window's own size";
+}
+
 TEST_F(HelpWindow, TakesTheKeysWhileShownAndGivesThemBackWhenItHides) {
   MemoryBackend backend;
   backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
