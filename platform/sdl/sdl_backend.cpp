@@ -6,7 +6,6 @@
 #include <X11/Xutil.h>
 #include <poll.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -20,26 +19,18 @@
 #include <utility>
 #include <vector>
 
-#include "platform/process_exit.h"
 #include "platform/sdl/display_diagnosis.h"
 #include "platform/sdl/error_box.h"
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/pixel_format_match.h"
 #include "platform/sdl/session_signals.h"
 #include "platform/sdl/shared_pixels.h"
 #include "platform/sdl/window_manager.h"
+#include "platform/sdl/x_errors.h"
 
 namespace abc {
 namespace {
-
-// Loss of the display. Xlib calls this when the connection breaks and aborts
-// the process itself if the handler returns, so the handler ends the process,
-// after one line on stderr, with ABC_EXIT_DISPLAY_LOST.
-extern "C" int OnXIoError(Display* /*display*/) {
-  static constexpr char kMessage[] = "abc: lost the connection to the X display\n";
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
-  _exit(ABC_EXIT_DISPLAY_LOST);
-}
 
 // The largest pause of one poll while the timeout is "no limit"; waiting in
 // slices of this length still sleeps all the time.
@@ -90,7 +81,7 @@ class SdlBackend final : public Backend {
 
   bool Open(std::string& error, const volatile sig_atomic_t* early_signal);
 
-  std::uint32_t NowMs() override { return static_cast<std::uint32_t>(MsSinceOrigin()); }
+  std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override;
   bool NextEvent(Event& event) override;
   Size ScreenSize() override;
@@ -129,8 +120,6 @@ class SdlBackend final : public Backend {
   // Gathers the areas of a burst of Expose events and queues one expose
   // event for them with the burst's last.
   void GatherExpose(const XExposeEvent& expose);
-  // Whole milliseconds since the backend was made, on the monotonic clock.
-  std::uint64_t MsSinceOrigin() const;
   void SleepUntilInput(std::chrono::nanoseconds longest);
   void ApplyPointer(const WindowRecord& record);
   void ApplyAllPointers();
@@ -140,7 +129,7 @@ class SdlBackend final : public Backend {
   sdl::SharedPixels* SharedPixelsFor(WindowRecord& record);
 
   bool sdl_started_ = false;
-  const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
+  const sdl::MonotonicClock clock_;
   Display* display_ = nullptr;
   std::optional<sdl::WindowManagerLink> window_manager_;
   // A desktop in a format the program cannot draw in still opens: the
@@ -233,9 +222,8 @@ bool SdlBackend::Open(std::string& error, const volatile sig_atomic_t* early_sig
   display_ = info.info.x11.display;
   SDL_DestroyWindow(probe);
 
-  XSetIOErrorHandler(OnXIoError);
-  sdl::InstallXErrorHandler();
-  window_manager_.emplace(display_);
+  sdl::InstallXErrorHandlers();
+  window_manager_.emplace(display_, clock_);
   // Every X event is passed on raw as well, for the window-manager rules.
   SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
 
@@ -251,14 +239,6 @@ bool SdlBackend::Open(std::string& error, const volatile sig_atomic_t* early_sig
 WindowRecord* SdlBackend::Find(WindowHandle window) {
   auto it = windows_.find(window);
   return it == windows_.end() ? nullptr : &it->second;
-}
-
-std::uint64_t SdlBackend::MsSinceOrigin() const {
-  // Truncated: the clock reads n from the moment n whole milliseconds have
-  // passed until the next one has.
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - clock_origin_)
-                                        .count());
 }
 
 bool SdlBackend::EventReady() {
@@ -286,8 +266,7 @@ bool SdlBackend::WaitForEvent(std::int32_t timeout_ms) {
   // which asks to be woken at its next 100 ms mark, would tick a millisecond
   // late every few frames.
   const std::chrono::steady_clock::time_point deadline =
-      clock_origin_ + std::chrono::milliseconds(
-                          MsSinceOrigin() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
+      clock_.MomentOf(clock_.NowMs() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
   for (;;) {
     if (EventReady()) return true;
     // The window-manager rules may have work due before the caller's

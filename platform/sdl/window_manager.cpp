@@ -2,23 +2,16 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <poll.h>
 
 #include <algorithm>
-#include <array>
 #include <chrono>
 #include <string_view>
 #include <vector>
 
+#include "platform/sdl/x_event_wait.h"
+
 namespace abc::sdl {
 namespace {
-
-// ---------------------------------------------------------------------------
-// X errors.
-
-extern "C" int OnXError(Display* /*display*/, XErrorEvent* /*error*/) {
-  return 0;
-}
 
 // ---------------------------------------------------------------------------
 // Timing of the work that waits for the manager.
@@ -120,55 +113,10 @@ bool Contains(const std::vector<Item>& items, Item item) {
   return std::find(items.begin(), items.end(), item) != items.end();
 }
 
-struct PropertyProbe {
-  ::Window window;
-  Atom atom;
-};
-
-extern "C" Bool IsProbeNotify(Display* /*display*/, XEvent* event, XPointer arg) {
-  const auto* probe = reinterpret_cast<const PropertyProbe*>(arg);
-  return event->type == PropertyNotify && event->xproperty.window == probe->window &&
-                 event->xproperty.atom == probe->atom
-             ? True
-             : False;
-}
-
 }  // namespace
 
-void InstallXErrorHandler() {
-  XSetErrorHandler(OnXError);
-}
-
-WindowManagerLink::WindowManagerLink(Display* display)
-    : display_(display), root_(DefaultRootWindow(display)) {
-  // One round trip for every name the program uses.
-  const char* names[] = {"WM_PROTOCOLS",
-                         "WM_TAKE_FOCUS",
-                         "_NET_SUPPORTED",
-                         "_NET_SUPPORTING_WM_CHECK",
-                         "_NET_ACTIVE_WINDOW",
-                         "_NET_WM_USER_TIME",
-                         "_NET_WM_WINDOW_TYPE",
-                         "_NET_WM_WINDOW_TYPE_NORMAL",
-                         "_NET_WM_WINDOW_TYPE_DIALOG",
-                         "_NET_WM_STATE",
-                         "_NET_WM_STATE_ABOVE",
-                         "_NET_WM_STATE_SKIP_TASKBAR",
-                         "_NET_WM_STATE_SKIP_PAGER",
-                         "_NET_WM_STATE_MAXIMIZED_VERT",
-                         "_NET_WM_STATE_MAXIMIZED_HORZ",
-                         "_NET_CLIENT_LIST_STACKING",
-                         "_NET_WM_NAME",
-                         "UTF8_STRING",
-                         "_MOTIF_WM_HINTS",
-                         "_ABC_TIMESTAMP_PROBE"};
-  constexpr int kCount = sizeof(names) / sizeof(names[0]);
-  static_assert(sizeof(Atoms) == kCount * sizeof(Atom));
-  std::array<Atom, kCount> atoms{};
-  XInternAtoms(display_, const_cast<char**>(names), kCount, False, atoms.data());
-  Atom* out = &atoms_.wm_protocols;
-  for (int i = 0; i < kCount; ++i) out[i] = atoms[static_cast<std::size_t>(i)];
-}
+WindowManagerLink::WindowManagerLink(Display* display, const MonotonicClock& clock)
+    : display_(display), clock_(clock), root_(DefaultRootWindow(display)), atoms_(display) {}
 
 WindowManagerLink::Record* WindowManagerLink::Find(::Window xwindow) {
   auto it = windows_.find(xwindow);
@@ -204,33 +152,34 @@ void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Win
   // A window with an owner is a dialog of it: stacking managers keep it in
   // front of its owner, and tiling managers float it rather than making it a
   // tile.
-  const Atom type =
-      owner != None ? atoms_.net_wm_window_type_dialog : atoms_.net_wm_window_type_normal;
-  XChangeProperty(display_, xwindow, atoms_.net_wm_window_type, XA_ATOM, kPropertyFormat32,
+  const Atom type = owner != None ? atoms_[AtomName::kNetWmWindowTypeDialog]
+                                  : atoms_[AtomName::kNetWmWindowTypeNormal];
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
   if (owner != None) XSetTransientForHint(display_, xwindow, owner);
 
   std::vector<Atom> states;
-  if (spec.stacking == WindowStacking::kTopmost) states.push_back(atoms_.net_wm_state_above);
+  if (spec.stacking == WindowStacking::kTopmost)
+    states.push_back(atoms_[AtomName::kNetWmStateAbove]);
   if (spec.taskbar == TaskbarEntry::kHidden) {
-    states.push_back(atoms_.net_wm_state_skip_taskbar);
-    states.push_back(atoms_.net_wm_state_skip_pager);
+    states.push_back(atoms_[AtomName::kNetWmStateSkipTaskbar]);
+    states.push_back(atoms_[AtomName::kNetWmStateSkipPager]);
   }
   if (spec.placement == WindowPlacement::kMaximized) {
     // A window that is borderless, covers the screen and is not maximised
     // counts as an old-style full-screen window for some managers, which
     // then lift it above everything. Kept maximised it stays in the normal
     // layer.
-    states.push_back(atoms_.net_wm_state_maximized_vert);
-    states.push_back(atoms_.net_wm_state_maximized_horz);
+    states.push_back(atoms_[AtomName::kNetWmStateMaximizedVert]);
+    states.push_back(atoms_[AtomName::kNetWmStateMaximizedHorz]);
   }
-  XChangeProperty(display_, xwindow, atoms_.net_wm_state, XA_ATOM, kPropertyFormat32,
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
                   static_cast<int>(states.size()));
 
   const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
-  XChangeProperty(display_, xwindow, atoms_.motif_wm_hints, atoms_.motif_wm_hints,
-                  kPropertyFormat32, PropModeReplace,
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kMotifWmHints],
+                  atoms_[AtomName::kMotifWmHints], kPropertyFormat32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&motif), kMotifHintsLength);
 
   // The focus model (ICCCM 4.1.7). A window that takes the focus is
@@ -252,11 +201,11 @@ void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Win
   std::vector<Atom> kept;
   if (XGetWMProtocols(display_, xwindow, &protocols, &count) != 0) {
     for (int i = 0; i < count; ++i) {
-      if (protocols[i] != atoms_.wm_take_focus) kept.push_back(protocols[i]);
+      if (protocols[i] != atoms_[AtomName::kWmTakeFocus]) kept.push_back(protocols[i]);
     }
     XFree(protocols);
   }
-  if (takes_input) kept.push_back(atoms_.wm_take_focus);
+  if (takes_input) kept.push_back(atoms_[AtomName::kWmTakeFocus]);
   XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
 
   Place(xwindow, spec);
@@ -311,7 +260,7 @@ void WindowManagerLink::Map(::Window xwindow, Activation activation) {
     if (last_user_time_ != CurrentTime) {
       SetUserTime(xwindow, last_user_time_);
     } else {
-      XDeleteProperty(display_, xwindow, atoms_.net_wm_user_time);
+      XDeleteProperty(display_, xwindow, atoms_[AtomName::kNetWmUserTime]);
     }
     record->activate_when_shown = true;
     focus_owner_ = xwindow;
@@ -352,12 +301,14 @@ void WindowManagerLink::Activate(::Window xwindow) {
 WindowManagerLink::Manager WindowManagerLink::CurrentManager() {
   // An EWMH manager names a window of its own on the root, which names
   // itself in turn; a window left behind by a manager that has gone does not.
-  const auto check = ReadList<::Window>(display_, root_, atoms_.net_supporting_wm_check, XA_WINDOW);
-  if (check.size() == 1 && ReadList<::Window>(display_, check.front(),
-                                              atoms_.net_supporting_wm_check, XA_WINDOW) == check) {
+  const auto check =
+      ReadList<::Window>(display_, root_, atoms_[AtomName::kNetSupportingWmCheck], XA_WINDOW);
+  if (check.size() == 1 &&
+      ReadList<::Window>(display_, check.front(), atoms_[AtomName::kNetSupportingWmCheck],
+                         XA_WINDOW) == check) {
     manager_check_ = check.front();
-    supported_ = ReadList<Atom>(display_, root_, atoms_.net_supported, XA_ATOM);
-    if (Contains(supported_, atoms_.net_active_window)) return Manager::kEwmh;
+    supported_ = ReadList<Atom>(display_, root_, atoms_[AtomName::kNetSupported], XA_ATOM);
+    if (Contains(supported_, atoms_[AtomName::kNetActiveWindow])) return Manager::kEwmh;
   } else {
     manager_check_ = None;
     supported_.clear();
@@ -375,8 +326,8 @@ bool WindowManagerLink::ManagerCentresAndRaisesFloating() {
   if (CurrentManager() != Manager::kEwmh) return false;
   constexpr std::string_view kWlrootsManager = "wlroots wm";
   constexpr int kPropertyFormat8 = 8;
-  const auto name = ReadList<char, kPropertyFormat8>(display_, manager_check_, atoms_.net_wm_name,
-                                                     atoms_.utf8_string);
+  const auto name = ReadList<char, kPropertyFormat8>(
+      display_, manager_check_, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String]);
   return std::string_view(name.data(), name.size()) == kWlrootsManager;
 }
 
@@ -396,7 +347,7 @@ void WindowManagerLink::RequestActivation(::Window xwindow, Time time) {
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = xwindow;
-    message.xclient.message_type = atoms_.net_active_window;
+    message.xclient.message_type = atoms_[AtomName::kNetActiveWindow];
     message.xclient.format = kPropertyFormat32;
     message.xclient.data.l[0] = kActivationFromApplication;
     message.xclient.data.l[1] = static_cast<long>(time);
@@ -429,30 +380,41 @@ void WindowManagerLink::FocusDirectly(::Window xwindow, Time time) {
 
 void WindowManagerLink::SetUserTime(::Window xwindow, Time time) {
   const long value = static_cast<long>(time);
-  XChangeProperty(display_, xwindow, atoms_.net_wm_user_time, XA_CARDINAL, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&value), 1);
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmUserTime], XA_CARDINAL,
+                  kPropertyFormat32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
 }
 
 Time WindowManagerLink::FetchServerTime(::Window xwindow) {
   // Appending nothing to a property changes nothing, but the server still
-  // reports the change with its time (ICCCM 2.1). The event is taken out of
-  // the queue here; every other event stays for the program.
-  XChangeProperty(display_, xwindow, atoms_.timestamp_probe, XA_CARDINAL, kPropertyFormat32,
-                  PropModeAppend, nullptr, 0);
+  // reports the change with its time (ICCCM 2.1). The report of this very
+  // change is known by its request number: an older probe's report may
+  // still wait in the queue.
+  const Atom probe = atoms_[AtomName::kTimestampProbe];
+  const unsigned long request = NextRequest(display_);
+  XChangeProperty(display_, xwindow, probe, XA_CARDINAL, kPropertyFormat32, PropModeAppend, nullptr,
+                  0);
   XFlush(display_);
-  PropertyProbe probe{xwindow, atoms_.timestamp_probe};
-  const auto deadline = std::chrono::steady_clock::now() + kServerTimeDeadline;
-  for (;;) {
-    XEvent event;
-    if (XCheckIfEvent(display_, &event, IsProbeNotify, reinterpret_cast<XPointer>(&probe))) {
-      last_event_time_ = event.xproperty.time;
-      return last_event_time_;
-    }
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) return last_event_time_;
-    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
+  const auto report = WaitForXEvent(
+      display_,
+      [xwindow, probe, request](const XEvent& event) {
+        return event.type == PropertyNotify && event.xproperty.window == xwindow &&
+               event.xproperty.atom == probe && event.xproperty.serial >= request;
+      },
+      std::chrono::steady_clock::now() + kServerTimeDeadline);
+  if (report.has_value()) NoteTime(report->xproperty.time);
+  return last_event_time_;
+}
+
+void WindowManagerLink::NoteTime(Time time) {
+  // The server's time only moves on, but the program does not always see
+  // events in that order: the probe's report is read as soon as it comes,
+  // while the events before it still wait in the queue. The difference of
+  // two times, taken as signed, says which is newer across the wrap of the
+  // server's 32-bit millisecond count.
+  if (last_event_time_ == CurrentTime ||
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(time - last_event_time_)) > 0) {
+    last_event_time_ = time;
   }
 }
 
@@ -467,7 +429,7 @@ void WindowManagerLink::Observe(const XEvent& event) {
   Time time = CurrentTime;
   bool from_user = false;
   if (EventTime(event, time, from_user) && time != CurrentTime) {
-    last_event_time_ = time;
+    NoteTime(time);
     if (from_user) last_user_time_ = time;
   }
   switch (event.type) {
@@ -493,9 +455,9 @@ void WindowManagerLink::Observe(const XEvent& event) {
       break;
     case PropertyNotify:
       if (event.xproperty.window != root_) break;
-      if (event.xproperty.atom == atoms_.net_client_list_stacking) {
+      if (event.xproperty.atom == atoms_[AtomName::kNetClientListStacking]) {
         KeepTopmostAbove();
-      } else if (event.xproperty.atom == atoms_.net_active_window) {
+      } else if (event.xproperty.atom == atoms_[AtomName::kNetActiveWindow]) {
         // The manager made another window active: if that is one that takes
         // no keys (the backdrop, under a manager whose focus follows the
         // pointer), the keys may have gone to nobody.
@@ -538,8 +500,9 @@ void WindowManagerLink::Observe(const XEvent& event) {
       const XClientMessageEvent& message = event.xclient;
       const Record* record = Find(message.window);
       if (record != nullptr && record->focus == WindowFocus::kAccepts &&
-          message.message_type == atoms_.wm_protocols && message.format == kPropertyFormat32 &&
-          static_cast<Atom>(message.data.l[0]) == atoms_.wm_take_focus) {
+          message.message_type == atoms_[AtomName::kWmProtocols] &&
+          message.format == kPropertyFormat32 &&
+          static_cast<Atom>(message.data.l[0]) == atoms_[AtomName::kWmTakeFocus]) {
         XSetInputFocus(display_, message.window, RevertToParent,
                        static_cast<Time>(message.data.l[1]));
         XFlush(display_);
@@ -549,12 +512,6 @@ void WindowManagerLink::Observe(const XEvent& event) {
     default:
       break;
   }
-}
-
-std::uint32_t WindowManagerLink::NowMs() const {
-  return static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - clock_origin_)
-                                        .count());
 }
 
 void WindowManagerLink::CheckFocusIn(std::uint32_t delay_ms) {
@@ -621,11 +578,11 @@ bool WindowManagerLink::IsMaximizedByManager(::Window xwindow) {
   // A manager that knows no maximised state leaves the state the program
   // asked for on the window, without acting on it.
   CurrentManager();
-  const auto states = ReadList<Atom>(display_, xwindow, atoms_.net_wm_state, XA_ATOM);
-  return Contains(supported_, atoms_.net_wm_state_maximized_vert) &&
-         Contains(supported_, atoms_.net_wm_state_maximized_horz) &&
-         Contains(states, atoms_.net_wm_state_maximized_vert) &&
-         Contains(states, atoms_.net_wm_state_maximized_horz);
+  const auto states = ReadList<Atom>(display_, xwindow, atoms_[AtomName::kNetWmState], XA_ATOM);
+  return Contains(supported_, atoms_[AtomName::kNetWmStateMaximizedVert]) &&
+         Contains(supported_, atoms_[AtomName::kNetWmStateMaximizedHorz]) &&
+         Contains(states, atoms_[AtomName::kNetWmStateMaximizedVert]) &&
+         Contains(states, atoms_[AtomName::kNetWmStateMaximizedHorz]);
 }
 
 // Managers without a layer for windows that stay on top (the tiling ones)
@@ -639,7 +596,7 @@ bool WindowManagerLink::IsMaximizedByManager(::Window xwindow) {
 void WindowManagerLink::KeepTopmostAbove() {
   std::vector<::Window> ours;  // the program's shown windows, bottom first
   for (::Window xwindow :
-       ReadList<::Window>(display_, root_, atoms_.net_client_list_stacking, XA_WINDOW)) {
+       ReadList<::Window>(display_, root_, atoms_[AtomName::kNetClientListStacking], XA_WINDOW)) {
     const Record* record = Find(xwindow);
     if (record != nullptr && record->mapped) ours.push_back(xwindow);
   }
@@ -694,7 +651,8 @@ void WindowManagerLink::KeepFocus() {
     // (awesome keeps one) or another program's. The manager's active window
     // tells them apart.
     if (manager != Manager::kEwmh) return;
-    const auto active = ReadList<::Window>(display_, root_, atoms_.net_active_window, XA_WINDOW);
+    const auto active =
+        ReadList<::Window>(display_, root_, atoms_[AtomName::kNetActiveWindow], XA_WINDOW);
     if (!active.empty() && !keyless(active.front())) return;
   }
   if (manager == Manager::kEwmh && !owner->unmanaged && !focus_retake_asked_) {

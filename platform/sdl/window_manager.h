@@ -2,7 +2,7 @@
 // in one place: the properties that make each window what it is (type,
 // state, size and position hints, decorations, focus model, owner), mapping
 // a window without waiting for the manager, activation and focus requests
-// with real server timestamps, and the X error handler.
+// with real server timestamps.
 //
 // The rules come from the ICCCM and the EWMH, and from how managers that
 // people use really behave: stacking ones (openbox, xfwm4, metacity and its
@@ -14,25 +14,20 @@
 
 #include <X11/Xlib.h>
 
-#include <chrono>
 #include <cstdint>
 #include <map>
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/sdl/atoms.h"
+#include "platform/sdl/monotonic_clock.h"
 
 namespace abc::sdl {
 
-// Installs an X error handler that lets the program go on after an error. Xlib's default handler
-// ends the process at the first error; but a request about a window can fail through no fault of
-// the program (the manager unmapped, reparented or destroyed a frame in between), and none of the
-// program's requests is worth ending it for. Only the loss of the connection ends the program,
-// through the I/O error handler.
-void InstallXErrorHandler();
-
 class WindowManagerLink {
  public:
-  explicit WindowManagerLink(Display* display);
+  // `clock` must outlive the link.
+  WindowManagerLink(Display* display, const MonotonicClock& clock);
   WindowManagerLink(const WindowManagerLink&) = delete;
   WindowManagerLink& operator=(const WindowManagerLink&) = delete;
 
@@ -95,6 +90,8 @@ class WindowManagerLink {
   // program makes and waits for, with a deadline. Returns the last time seen
   // when the server does not answer in time.
   Time FetchServerTime(::Window xwindow);
+  // Keeps the time carried by an event when it is the newest seen.
+  void NoteTime(Time time);
   Time KnownOrFetchedTime(::Window xwindow);
   void SetUserTime(::Window xwindow, Time time);
   void RequestActivation(::Window xwindow, Time time);
@@ -103,12 +100,13 @@ class WindowManagerLink {
   void CorrectPlace(::Window xwindow, Record& record);
   bool IsMaximizedByManager(::Window xwindow);
   void KeepTopmostAbove();
-  // Milliseconds on the monotonic clock since the link was made.
-  std::uint32_t NowMs() const;
+  std::uint32_t NowMs() const { return clock_.NowMs32(); }
   void CheckFocusIn(std::uint32_t delay_ms);
 
   Display* display_;
+  const MonotonicClock& clock_;
   ::Window root_;
+  const Atoms atoms_;
   // The current EWMH manager's own window (_NET_SUPPORTING_WM_CHECK) and
   // what it says it supports (_NET_SUPPORTED), as CurrentManager last read
   // them; None and empty without one.
@@ -128,16 +126,6 @@ class WindowManagerLink {
   bool focus_retake_asked_ = false;
   int focus_checks_left_ = 0;
   std::uint32_t focus_check_ms_ = 0;
-  const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
-
-  struct Atoms {
-    Atom wm_protocols, wm_take_focus;
-    Atom net_supported, net_supporting_wm_check, net_active_window, net_wm_user_time;
-    Atom net_wm_window_type, net_wm_window_type_normal, net_wm_window_type_dialog;
-    Atom net_wm_state, net_wm_state_above, net_wm_state_skip_taskbar, net_wm_state_skip_pager;
-    Atom net_wm_state_maximized_vert, net_wm_state_maximized_horz;
-    Atom net_client_list_stacking, net_wm_name, utf8_string, motif_wm_hints, timestamp_probe;
-  } atoms_{};
 };
 
 }  // namespace abc::sdl
