@@ -20,7 +20,7 @@ constexpr std::chrono::hours kLongestPoll{1};
 }  // namespace
 
 EventPump::EventPump(Display* display, const MonotonicClock& clock, WindowTable& windows,
-                     WindowManagerLink& window_manager, HiddenPointer& pointer)
+                     wm::WindowManagerLink& window_manager, HiddenPointer& pointer)
     : display_(display),
       clock_(clock),
       windows_(windows),

@@ -33,8 +33,8 @@
 #include "platform/backend.h"
 #include "platform/sdl/hidden_pointer.h"
 #include "platform/sdl/monotonic_clock.h"
-#include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_table.h"
+#include "platform/sdl/wm/window_manager.h"
 
 namespace abc::sdl {
 
@@ -42,7 +42,7 @@ class EventPump {
  public:
   // Every argument must outlive the pump.
   EventPump(Display* display, const MonotonicClock& clock, WindowTable& windows,
-            WindowManagerLink& window_manager, HiddenPointer& pointer);
+            wm::WindowManagerLink& window_manager, HiddenPointer& pointer);
   EventPump(const EventPump&) = delete;
   EventPump& operator=(const EventPump&) = delete;
 
@@ -74,7 +74,7 @@ class EventPump {
   Display* display_;
   const MonotonicClock& clock_;
   WindowTable& windows_;
-  WindowManagerLink& window_manager_;
+  wm::WindowManagerLink& window_manager_;
   HiddenPointer& pointer_;
   std::deque<Event> queue_;
   // What the last wait saw on the X connection, until it is looked at.

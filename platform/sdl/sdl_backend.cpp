@@ -20,8 +20,8 @@
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/session_signals.h"
 #include "platform/sdl/shared_pixels.h"
-#include "platform/sdl/window_manager.h"
 #include "platform/sdl/window_table.h"
+#include "platform/sdl/wm/window_manager.h"
 #include "platform/sdl/x_errors.h"
 
 namespace abc {
@@ -73,7 +73,7 @@ class SdlBackend final : public Backend {
   const sdl::MonotonicClock clock_;
   std::optional<sdl::SdlVideo> video_;
   Display* display_ = nullptr;
-  std::optional<sdl::WindowManagerLink> window_manager_;
+  std::optional<sdl::wm::WindowManagerLink> window_manager_;
   std::optional<sdl::HiddenPointer> pointer_;
   sdl::WindowTable windows_;
   std::optional<sdl::EventPump> pump_;

@@ -6,7 +6,7 @@
 //   event_pump          the wait for events, SDL's events translated, and the
 //                       one road of the X server's events
 //   window_table        the windows, found by handle, SDL window or X window
-//   window_manager      the window-manager rules
+//   wm/                 the window-manager rules (wm/window_manager.h)
 //   shared_pixels       window pixels in memory shared with the X server
 //   hidden_pointer      the pointer hidden over the windows that ask for it
 //   x_event_wait        the one wait for an X event, with a deadline
