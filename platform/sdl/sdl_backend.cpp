@@ -82,6 +82,12 @@ class SdlBackend final : public Backend {
 };
 
 SdlBackend::~SdlBackend() {
+  // Hidden first, for the reason DestroyWindow gives.
+  std::vector<WindowHandle> shown;
+  for (const auto& [handle, record] : windows_) {
+    if (record.shown) shown.push_back(handle);
+  }
+  if (!shown.empty()) HideWindows(shown);
   for (auto& [handle, record] : windows_) {
     record.shared.reset();
     SDL_DestroyWindow(record.sdl);
@@ -224,6 +230,7 @@ void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
   WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
   pointer_->Apply(*record);
+  record->shown = true;
   // SDL's own way of showing a window waits until the server reports it
   // mapped, which never happens when the manager drops the request. The
   // window is mapped here without waiting; SDL learns of it from the
@@ -235,24 +242,33 @@ void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
 
 void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
   // All the unmaps go out in one batch and reach the server together, so the
-  // windows vanish in one step; only then is SDL told, which then finds them
-  // unmapped already and sends nothing more.
+  // windows vanish in one step. Nothing waits for the server: SDL learns of
+  // each unmap from the server's UnmapNotify, as it learns of each map from
+  // the MapNotify. (SDL's own way of hiding a window asks the server whether
+  // it is mapped, and then waits for the UnmapNotify, both without a
+  // deadline.)
   const int screen = DefaultScreen(display_);
-  std::vector<SDL_Window*> hidden;
   for (WindowHandle handle : windows) {
     WindowRecord* record = windows_.Find(handle);
     if (record == nullptr) continue;
     XWithdrawWindow(display_, record->xwindow, screen);
     window_manager_->Withdrawn(record->xwindow);
-    hidden.push_back(record->sdl);
+    record->shown = false;
   }
-  XSync(display_, False);
-  for (SDL_Window* sdl : hidden) SDL_HideWindow(sdl);
+  XFlush(display_);
 }
 
 void SdlBackend::DestroyWindow(WindowHandle window) {
   WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
+  // Before SDL destroys a window it takes for shown, it asks the server
+  // whether the window is mapped and, if so, unmaps it and waits for the
+  // server's UnmapNotify, without a deadline. A window the program still
+  // shows is hidden here first, without waiting.
+  if (record->shown) {
+    const WindowHandle handles[] = {window};
+    HideWindows(handles);
+  }
   SDL_Window* sdl = record->sdl;
   record->shared.reset();
   window_manager_->Forget(record->xwindow);
@@ -265,9 +281,17 @@ void SdlBackend::SetWindowBounds(WindowHandle window, const Rect& bounds) {
   WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
   record->spec.bounds = bounds;
-  SDL_SetWindowPosition(record->sdl, bounds.left, bounds.top);
-  SDL_SetWindowSize(record->sdl, std::max(bounds.Width(), 1), std::max(bounds.Height(), 1));
+  // One request, without waiting. SDL's own move and resize each wait for
+  // the server's answers several times, without a deadline, and then for up
+  // to a tenth of a second to see whether the manager let the window move.
+  // SDL learns the new place and size from the server's ConfigureNotify, as
+  // of any other change; a new size then makes new pixels (see the event
+  // pump's SDL_WINDOWEVENT_SIZE_CHANGED).
+  XMoveResizeWindow(display_, record->xwindow, bounds.left, bounds.top,
+                    static_cast<unsigned>(std::max(bounds.Width(), 1)),
+                    static_cast<unsigned>(std::max(bounds.Height(), 1)));
   window_manager_->Place(record->xwindow, record->spec);
+  XFlush(display_);
 }
 
 void SdlBackend::ActivateWindow(WindowHandle window) {

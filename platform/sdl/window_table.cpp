@@ -3,13 +3,6 @@
 #include <utility>
 
 namespace abc::sdl {
-namespace {
-
-bool Shown(SDL_Window* sdl) {
-  return (SDL_GetWindowFlags(sdl) & SDL_WINDOW_SHOWN) != 0;
-}
-
-}  // namespace
 
 WindowHandle WindowTable::Add(WindowRecord record) {
   const WindowHandle handle = next_handle_++;
@@ -50,12 +43,11 @@ void WindowTable::Clear() {
 }
 
 SDL_Window* WindowTable::ErrorBoxOwner() {
-  if (const WindowRecord* focused = Find(last_focused_);
-      focused != nullptr && Shown(focused->sdl)) {
+  if (const WindowRecord* focused = Find(last_focused_); focused != nullptr && focused->shown) {
     return focused->sdl;
   }
   for (auto it = records_.rbegin(); it != records_.rend(); ++it) {
-    if (it->second.spec.focus == WindowFocus::kAccepts && Shown(it->second.sdl)) {
+    if (it->second.spec.focus == WindowFocus::kAccepts && it->second.shown) {
       return it->second.sdl;
     }
   }

@@ -19,6 +19,8 @@ struct WindowRecord {
   SDL_Window* sdl = nullptr;
   ::Window xwindow = 0;
   WindowSpec spec;
+  // Shown by the program, and not hidden since.
+  bool shown = false;
   bool pixels_lost = false;
   // The window's visual and depth, as the server gave them at its creation.
   Visual* visual = nullptr;
@@ -54,8 +56,8 @@ class WindowTable {
   // The window that last received the keyboard focus.
   void NoteFocused(WindowHandle window) { last_focused_ = window; }
   // The window an error box belongs to: the one that last held the
-  // keyboard, or else the newest visible window that takes it; null when
-  // none is shown.
+  // keyboard, or else the newest shown window that takes it; null when none
+  // is shown.
   SDL_Window* ErrorBoxOwner();
 
  private:

@@ -53,10 +53,14 @@ void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activa
 void Focus::Withdrawn(::Window xwindow) {
   if (ManagedWindow* window = windows_.Find(xwindow)) window->activate_when_shown = false;
   if (focus_owner_ == xwindow) focus_owner_ = None;
+  // An unmapped window loses the X focus at once; the server's FocusOut
+  // comes later.
+  if (focus_holder_ == xwindow) focus_holder_ = None;
 }
 
 void Focus::Forget(::Window xwindow) {
   if (focus_owner_ == xwindow) focus_owner_ = None;
+  if (focus_holder_ == xwindow) focus_holder_ = None;
 }
 
 void Focus::Activate(::Window xwindow) {
@@ -84,7 +88,8 @@ void Focus::RequestActivation(::Window xwindow, Time time) {
     // EWMH: the manager decides, brings the window to the front and gives
     // it the focus. The request names the window of the program that is
     // active now, if any, so that the manager sees it as a change within
-    // the program.
+    // the program; the focus events have told which one that is, and the
+    // server is not asked.
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = xwindow;
@@ -92,10 +97,7 @@ void Focus::RequestActivation(::Window xwindow, Time time) {
     message.xclient.format = kPropertyFormat32;
     message.xclient.data.l[0] = kActivationFromApplication;
     message.xclient.data.l[1] = static_cast<long>(time);
-    ::Window active = None;
-    int revert_to = 0;
-    XGetInputFocus(display_, &active, &revert_to);
-    message.xclient.data.l[2] = windows_.Find(active) != nullptr ? static_cast<long>(active) : 0;
+    message.xclient.data.l[2] = static_cast<long>(focus_holder_);
     XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
   } else {
     // No manager, one that knows no activation requests, or a window the
@@ -151,6 +153,7 @@ void Focus::Observe(const XEvent& event) {
       if (event.xexpose.count == 0 && event.xexpose.window == focus_owner_) CheckFocusIn(0);
       break;
     case FocusIn:
+      FollowFocus(event.xfocus);
       if (windows_.Find(event.xfocus.window) != nullptr && event.xfocus.mode == NotifyNormal &&
           event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
         focus_owner_ = event.xfocus.window;
@@ -159,6 +162,7 @@ void Focus::Observe(const XEvent& event) {
       }
       break;
     case FocusOut:
+      FollowFocus(event.xfocus);
       if (windows_.Find(event.xfocus.window) != nullptr && event.xfocus.detail != NotifyInferior) {
         focus_checks_left_ = kFocusChecksWhileUnviewable;
         CheckFocusIn(kFocusCheckDelayMs);
@@ -181,6 +185,21 @@ void Focus::Observe(const XEvent& event) {
     }
     default:
       break;
+  }
+}
+
+void Focus::FollowFocus(const XFocusChangeEvent& event) {
+  // Grabs leave the focus where it is; a window that holds the focus only
+  // through the pointer (PointerRoot) or through a child of its own is not
+  // the focus window.
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+      event.detail == NotifyInferior || windows_.Find(event.window) == nullptr) {
+    return;
+  }
+  if (event.type == FocusIn) {
+    focus_holder_ = event.window;
+  } else if (focus_holder_ == event.window) {
+    focus_holder_ = None;
   }
 }
 

@@ -49,6 +49,8 @@ class Focus {
 
  private:
   bool Viewable(::Window xwindow);
+  // Follows the X focus from the server's focus events (see focus_holder_).
+  void FollowFocus(const XFocusChangeEvent& event);
   void FocusDirectly(::Window xwindow, Time time);
   void SetUserTime(::Window xwindow, Time time);
   void KeepFocus();
@@ -65,6 +67,9 @@ class Focus {
   // The window of the program that should hold the focus: the one last
   // activated, or last given the focus.
   ::Window focus_owner_ = None;
+  // The window of the program that holds the X focus now, as the server's
+  // focus events tell (None: none of them).
+  ::Window focus_holder_ = None;
   // When the focus is to be looked at next (see KeepFocus), if at all.
   bool focus_check_pending_ = false;
   // Whether the last attempt to take the focus back went through the manager.
