@@ -80,7 +80,7 @@ bool EventPump::WaitForEvent(std::int32_t timeout_ms) {
 void EventPump::SleepUntilInput(std::chrono::nanoseconds longest) {
   // Requests still in Xlib's buffer may be what the server's answer waits for.
   XFlush(display_);
-  if (!TakeReadReports()) return;
+  if (!TakeEventsSdlHasNoUseFor()) return;
   std::array<pollfd, 2> fds{};
   fds[0].fd = ConnectionNumber(display_);
   fds[0].events = POLLIN;
@@ -107,10 +107,10 @@ bool EventPump::InputMayBeWaiting() {
   if (known == XInput::kReady) XEventsQueued(display_, QueuedAfterReading);
   // After each update of a window's shared pixels the server reports that
   // it has read them, and that report is most often the only event there
-  // is. It is handed on here, so that SDL, which has no use for it, is not
-  // asked to look for events (which costs it several reads of the
-  // connection).
-  if (!TakeReadReports()) return true;
+  // is. It is handed on here, with the other events SDL has no use for, so
+  // that SDL is not asked to look for events (which costs it several reads
+  // of the connection).
+  if (!TakeEventsSdlHasNoUseFor()) return true;
   // Events SDL makes up itself, from the program's own calls.
   if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
   // A wait that has just timed out saw nothing come; one that saw input has
@@ -120,18 +120,27 @@ bool EventPump::InputMayBeWaiting() {
   return poll(&fd, 1, 0) > 0;
 }
 
-bool EventPump::TakeReadReports() {
-  const SharedPixels* any = nullptr;
+bool EventPump::SdlHasNoUseFor(const XEvent& event) {
+  // The server's reports that it has read a window's shared pixels.
   for (const auto& [handle, record] : windows_) {
-    if (record.shared != nullptr) any = record.shared.get();
+    if (record.shared != nullptr) {
+      if (record.shared->IsReadReport(event)) return true;
+      break;
+    }
   }
-  if (any == nullptr) return XEventsQueued(display_, QueuedAlready) == 0;
+  // Property changes on the root, some of which the window-manager rules
+  // follow. SDL looks among them for colour profiles, which the program does
+  // not use, and asks the server for the name of each to find them.
+  return event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(display_);
+}
+
+bool EventPump::TakeEventsSdlHasNoUseFor() {
   XEvent event;
   // Neither a look at the queue's head nor taking it reads the connection
   // while the queue holds events.
   while (XEventsQueued(display_, QueuedAlready) > 0) {
     XPeekEvent(display_, &event);
-    if (!any->IsReadReport(event)) return false;
+    if (!SdlHasNoUseFor(event)) return false;
     XNextEvent(display_, &event);
     HandOn(event);
   }

@@ -9,10 +9,11 @@
 // sent them, each handed to HandOn, which passes it on to the
 // window-manager rules, to the gathering of Expose bursts, and to the
 // windows' shared pixels:
-//  - the server's reports that it has read a window's shared pixels, while
-//    they lead the queue, are taken out directly (they are most often the
-//    only events there are, and SDL, which has no use for them, costs
-//    several reads of the connection to be asked);
+//  - the events SDL has no use for (the server's reports that it has read a
+//    window's shared pixels, and property changes on the root), while they
+//    lead the queue, are taken out directly: a report is most often the only
+//    event there is, and SDL costs several reads of the connection to be
+//    asked, and a round trip for each property change on the root;
 //  - every other event is taken by SDL, which hands it back raw (an
 //    SDL_SYSWMEVENT) before it translates it.
 // Whoever else waits for an event (the shared pixels for their report, the
@@ -60,9 +61,11 @@ class EventPump {
   // Whether SDL may have something to hand out: events in Xlib's or SDL's
   // queues, or data waiting on the X connection.
   bool InputMayBeWaiting();
-  // Takes the server's reports that it has read the windows' shared pixels
-  // from the head of Xlib's queue; true when the queue held only those.
-  bool TakeReadReports();
+  // Whether SDL would do nothing with `event` that the program needs.
+  bool SdlHasNoUseFor(const XEvent& event);
+  // Takes the events SDL has no use for from the head of Xlib's queue and
+  // hands them on; true when the queue held only those.
+  bool TakeEventsSdlHasNoUseFor();
   // Every X event the program sees passes here, once, in the server's order.
   void HandOn(const XEvent& event);
   void Translate(const SDL_Event& sdl_event);

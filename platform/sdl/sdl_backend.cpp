@@ -145,14 +145,11 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
   // (xwd -root and the like) then merge the tables and, on a 16-bit screen,
   // lose the red of our windows; with the screen's table they read the
   // pixels as they are.
-  XWindowAttributes attributes{};
   const int screen = DefaultScreen(display_);
-  if (XGetWindowAttributes(display_, record.xwindow, &attributes) != 0) {
-    record.visual = attributes.visual;
-    record.depth = attributes.depth;
-    if (attributes.visual == DefaultVisual(display_, screen)) {
-      XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
-    }
+  record.visual = video_->WindowVisual();
+  record.depth = video_->WindowDepth();
+  if (record.visual != nullptr && record.visual == DefaultVisual(display_, screen)) {
+    XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
   }
 
   if (!spec.class_name.empty()) {

@@ -83,6 +83,14 @@ bool SdlVideo::Start(std::string& error) {
     return false;
   }
   display_ = info.info.x11.display;
+  // SDL makes every window that is not for OpenGL on its display's visual,
+  // so the probe's visual and depth are those of every window the program
+  // makes: read once here, not once a window.
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, info.info.x11.window, &attributes) != 0) {
+    window_visual_ = attributes.visual;
+    window_depth_ = attributes.depth;
+  }
   SDL_DestroyWindow(probe);
   return true;
 }

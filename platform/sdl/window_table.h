@@ -22,7 +22,7 @@ struct WindowRecord {
   // Shown by the program, and not hidden since.
   bool shown = false;
   bool pixels_lost = false;
-  // The window's visual and depth, as the server gave them at its creation.
+  // The window's visual and depth (see SdlVideo::WindowVisual).
   Visual* visual = nullptr;
   int depth = 0;
   // The window's pixels where the server shares memory with the program;

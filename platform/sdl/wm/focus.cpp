@@ -77,6 +77,11 @@ void Focus::Activate(::Window xwindow) {
 }
 
 bool Focus::Viewable(::Window xwindow) {
+  // The server is asked only where the events have not told.
+  if (const ManagedWindow* record = windows_.Find(xwindow)) {
+    if (!record->mapped) return false;
+    if (record->known_viewable) return true;
+  }
   XWindowAttributes attributes{};
   return XGetWindowAttributes(display_, xwindow, &attributes) != 0 &&
          attributes.map_state == IsViewable;

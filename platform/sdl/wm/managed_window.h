@@ -25,6 +25,11 @@ struct ManagedWindow {
   std::uint32_t map_request_ms = 0;
   bool activate_when_shown = false;
   bool mapped = false;
+  // Known to be viewable (mapped, and so is every window around it): exposed
+  // since it was last mapped, or shown without the manager, as a child of
+  // the root, which is always viewable. Otherwise only the server can tell:
+  // a reparenting manager may map the window before its frame.
+  bool known_viewable = false;
   // Shown without the manager (override-redirect): the program places,
   // stacks and focuses the window itself (see WindowHints::Describe).
   bool unmanaged = false;

@@ -40,6 +40,7 @@ void Placement::Map(::Window xwindow, ManagedWindow& window) {
   XMapRaised(display_, xwindow);
   window.map_requested = true;
   window.mapped = false;
+  window.known_viewable = false;
   window.map_request_ms = NowMs();
   XFlush(display_);
 }
@@ -48,6 +49,7 @@ void Placement::Withdrawn(::Window xwindow) {
   if (ManagedWindow* window = windows_.Find(xwindow)) {
     window->map_requested = false;
     window->mapped = false;
+    window->known_viewable = false;
   }
 }
 
@@ -57,6 +59,7 @@ void Placement::Observe(const XEvent& event) {
       if (ManagedWindow* record = windows_.Find(event.xmap.window)) {
         const bool first_map = record->map_requested;
         record->mapped = true;
+        record->known_viewable = record->unmanaged;
         record->map_requested = false;
         if (first_map) {
           record->place_watch_until_ms = NowMs() + kPlaceWatchMs;
@@ -67,7 +70,7 @@ void Placement::Observe(const XEvent& event) {
       break;
     case PropertyNotify:
       if (event.xproperty.window == root_ &&
-          event.xproperty.atom == atoms_[AtomName::kNetClientListStacking]) {
+          event.xproperty.atom == atoms_[AtomName::kNetClientListStacking] && OrderCanBeWrong()) {
         KeepTopmostAbove();
       }
       break;
@@ -77,14 +80,26 @@ void Placement::Observe(const XEvent& event) {
       }
       break;
     case UnmapNotify:
-      if (ManagedWindow* record = windows_.Find(event.xunmap.window)) record->mapped = false;
+      if (ManagedWindow* record = windows_.Find(event.xunmap.window)) {
+        record->mapped = false;
+        record->known_viewable = false;
+      }
+      break;
+    case ReparentNotify:
+      // Into a frame the manager may not show yet.
+      if (ManagedWindow* record = windows_.Find(event.xreparent.window)) {
+        record->known_viewable = false;
+      }
       break;
     case Expose:
       // An exposed window is mapped. This also tells of a map that SDL
       // takes out of the queue unseen: when a manager reparents a window
       // (a new manager taking over), SDL removes the MapNotify that follows
       // the UnmapNotify.
-      if (ManagedWindow* record = windows_.Find(event.xexpose.window)) record->mapped = true;
+      if (ManagedWindow* record = windows_.Find(event.xexpose.window)) {
+        record->mapped = true;
+        record->known_viewable = true;
+      }
       break;
     default:
       break;
@@ -144,6 +159,20 @@ bool Placement::IsMaximizedByManager(::Window xwindow) {
          manager_.Supports(atoms_[AtomName::kNetWmStateMaximizedHorz]) &&
          Contains(states, atoms_[AtomName::kNetWmStateMaximizedVert]) &&
          Contains(states, atoms_[AtomName::kNetWmStateMaximizedHorz]);
+}
+
+bool Placement::OrderCanBeWrong() {
+  bool topmost_shown = false;
+  bool normal_shown = false;
+  for (const auto& [xwindow, record] : windows_) {
+    if (!record.mapped) continue;
+    if (record.stacking == WindowStacking::kTopmost) {
+      topmost_shown = true;
+    } else {
+      normal_shown = true;
+    }
+  }
+  return topmost_shown && normal_shown;
 }
 
 // Managers without a layer for windows that stay on top (the tiling ones)

@@ -41,6 +41,10 @@ class Placement {
   std::uint32_t NowMs() const { return clock_.NowMs32(); }
   void CorrectPlace(::Window xwindow, ManagedWindow& record);
   bool IsMaximizedByManager(::Window xwindow);
+  // Whether the program shows a window that stays on top and one that does
+  // not: only then can the manager's stacking order put them the wrong way
+  // round, and only then is it read (see KeepTopmostAbove).
+  bool OrderCanBeWrong();
   void KeepTopmostAbove();
 
   Display* display_;
