@@ -4,82 +4,35 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <poll.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdlib>
-#include <deque>
-#include <map>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
-#include "platform/process_exit.h"
-#include "platform/sdl/display_diagnosis.h"
 #include "platform/sdl/error_box.h"
-#include "platform/sdl/key_map.h"
+#include "platform/sdl/event_pump.h"
+#include "platform/sdl/hidden_pointer.h"
+#include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/pixel_format_match.h"
+#include "platform/sdl/sdl_video.h"
 #include "platform/sdl/session_signals.h"
 #include "platform/sdl/shared_pixels.h"
-#include "platform/sdl/window_manager.h"
+#include "platform/sdl/window_table.h"
+#include "platform/sdl/wm/window_manager.h"
+#include "platform/sdl/x_errors.h"
 
 namespace abc {
 namespace {
 
-// Loss of the display. Xlib calls this when the connection breaks and aborts
-// the process itself if the handler returns, so the handler ends the process,
-// after one line on stderr, with ABC_EXIT_DISPLAY_LOST.
-extern "C" int OnXIoError(Display* /*display*/) {
-  static constexpr char kMessage[] = "abc: lost the connection to the X display\n";
-  [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
-  _exit(ABC_EXIT_DISPLAY_LOST);
-}
+using sdl::WindowRecord;
 
-// The largest pause of one poll while the timeout is "no limit"; waiting in
-// slices of this length still sleeps all the time.
-constexpr std::chrono::hours kLongestPoll{1};
 // Rectangles pushed to the screen in one call through SDL's window surface,
 // each call ending with a round trip to the server; the drawing surface sends
 // a frame's changes in fewer.
 constexpr std::size_t kFlushBatch = 64;
-
-constexpr int kBlankCursorSize = 1;
-
-struct WindowRecord {
-  SDL_Window* sdl = nullptr;
-  ::Window xwindow = 0;
-  WindowSpec spec;
-  bool pixels_lost = false;
-  // The window's visual and depth, as the server gave them at its creation.
-  Visual* visual = nullptr;
-  int depth = 0;
-  // The window's pixels where the server shares memory with the program;
-  // otherwise they are SDL's window surface.
-  std::unique_ptr<sdl::SharedPixels> shared;
-  // The part of the client area the X server has asked, so far in a burst
-  // of Expose events, to be shown again.
-  Rect exposed;
-};
-
-bool KeepsPixels(const WindowRecord& record) {
-  return record.spec.contents == WindowContents::kDrawn;
-}
-
-// Whether the session tells where its message bus is: by the address in the
-// environment, or by the bus socket in the user's runtime folder.
-bool SessionBusAnnounced() {
-  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") != nullptr) return true;
-  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-  if (runtime == nullptr || *runtime == '\0') return false;
-  struct stat info {};
-  return stat((std::string(runtime) + "/bus").c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
-}
 
 class SdlBackend final : public Backend {
  public:
@@ -90,11 +43,11 @@ class SdlBackend final : public Backend {
 
   bool Open(std::string& error, const volatile sig_atomic_t* early_signal);
 
-  std::uint32_t NowMs() override { return static_cast<std::uint32_t>(MsSinceOrigin()); }
-  bool WaitForEvent(std::int32_t timeout_ms) override;
-  bool NextEvent(Event& event) override;
+  std::uint32_t NowMs() override { return clock_.NowMs32(); }
+  bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
+  bool NextEvent(Event& event) override { return pump_->NextEvent(event); }
   Size ScreenSize() override;
-  const PixelFormat& DesktopFormat() override { return *desktop_format_; }
+  const PixelFormat& DesktopFormat() override { return video_->DesktopFormat(); }
 
   WindowHandle CreateWindow(const WindowSpec& spec) override;
   void ShowWindow(WindowHandle window, Activation activation) override;
@@ -112,63 +65,38 @@ class SdlBackend final : public Backend {
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 
  private:
-  WindowRecord* Find(WindowHandle window);
-  // Whether an event can be taken: the end of the session, or what SDL hands
-  // out once asked.
-  bool EventReady();
-  void PumpIntoQueue();
-  // Whether SDL may have something to hand out: events in Xlib's or SDL's
-  // queues, or data waiting on the X connection.
-  bool InputMayBeWaiting();
-  // Takes the server's reports that it has read the windows' shared pixels
-  // from the head of Xlib's queue; true when the queue held only those.
-  bool TakeReadReports();
-  // Shows an event from the server to every window's shared pixels.
-  void ShowToSharedPixels(const XEvent& event);
-  void Translate(const SDL_Event& sdl_event);
-  // Gathers the areas of a burst of Expose events and queues one expose
-  // event for them with the burst's last.
-  void GatherExpose(const XExposeEvent& expose);
-  // Whole milliseconds since the backend was made, on the monotonic clock.
-  std::uint64_t MsSinceOrigin() const;
-  void SleepUntilInput(std::chrono::nanoseconds longest);
-  void ApplyPointer(const WindowRecord& record);
-  void ApplyAllPointers();
   void PaintBackground(WindowRecord& record);
   // The window's shared pixels at its present size, made anew when its size
   // changed; null where the server shares no memory with the program.
   sdl::SharedPixels* SharedPixelsFor(WindowRecord& record);
 
-  bool sdl_started_ = false;
-  const std::chrono::steady_clock::time_point clock_origin_ = std::chrono::steady_clock::now();
+  const sdl::MonotonicClock clock_;
+  std::optional<sdl::SdlVideo> video_;
   Display* display_ = nullptr;
-  std::optional<sdl::WindowManagerLink> window_manager_;
-  // A desktop in a format the program cannot draw in still opens: the
-  // drawing surface reports it (kCheckInterface) and the program says so.
-  const PixelFormat* desktop_format_ = &kXrgb8888;
-  bool desktop_format_supported_ = false;
-  Cursor blank_cursor_ = 0;
+  std::optional<sdl::wm::WindowManagerLink> window_manager_;
+  std::optional<sdl::HiddenPointer> pointer_;
+  sdl::WindowTable windows_;
+  std::optional<sdl::EventPump> pump_;
   // Set once the server has refused to share pixels: it is not asked again.
   bool sharing_refused_ = false;
-  WindowHandle next_handle_ = 1;
-  std::map<WindowHandle, WindowRecord> windows_;
-  std::unordered_map<Uint32, WindowHandle> by_sdl_id_;
-  std::deque<Event> queue_;
-  WindowHandle last_focused_ = kNoWindow;
-  // What the last wait saw on the X connection, until it is looked at.
-  enum class XInput : std::uint8_t { kUnknown, kReady, kNoneYet };
-  XInput x_input_ = XInput::kUnknown;
 };
 
 SdlBackend::~SdlBackend() {
+  // Hidden first, for the reason DestroyWindow gives.
+  std::vector<WindowHandle> shown;
+  for (const auto& [handle, record] : windows_) {
+    if (record.shown) shown.push_back(handle);
+  }
+  if (!shown.empty()) HideWindows(shown);
   for (auto& [handle, record] : windows_) {
     record.shared.reset();
     SDL_DestroyWindow(record.sdl);
   }
-  windows_.clear();
-  if (blank_cursor_ != 0) XFreeCursor(display_, blank_cursor_);
+  windows_.Clear();
+  pump_.reset();
+  pointer_.reset();
   window_manager_.reset();
-  if (sdl_started_) SDL_Quit();
+  video_.reset();
   sdl::RestoreSessionSignalHandlers();
 }
 
@@ -176,299 +104,14 @@ bool SdlBackend::Open(std::string& error, const volatile sig_atomic_t* early_sig
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
   sdl::InstallSessionSignalHandlers(early_signal);
-
-  const char* display_name = std::getenv("DISPLAY");
-  if (display_name == nullptr || *display_name == '\0') {
-    error = "cannot open the display: DISPLAY is not set (is a desktop session running?)";
-    return false;
-  }
-  // The program handles its own signals (they end the session through
-  // exit processing), draws into the window's pixels in the desktop's own
-  // format, and decides itself when closing a window ends it.
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
-  SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
-  // Where the server offers a DirectColor visual, SDL prefers it and fills
-  // its colour table with a ramp of its own; on a 16-bit screen that ramp
-  // maps each 5-bit channel to the wrong level (black shows as a dark
-  // purple). A TrueColor visual shows the window's pixels as they are.
-  SDL_setenv("SDL_VIDEO_X11_NODIRECTCOLOR", "1", 1);
-  // SDL connects to the session's message bus for input methods and for
-  // keeping the screen saver off, neither of which the program uses (it
-  // reads keys, not text, and lets the screen saver be). Where the session
-  // announces no bus, the bus library would start one of its own, a daemon
-  // that outlives the program, and the first window would wait a tenth of a
-  // second for it. Then the program announces that there is none.
-  if (!SessionBusAnnounced()) SDL_setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
-  if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-    error = sdl::DescribeDisplayFailure(display_name);
-    return false;
-  }
-  sdl_started_ = true;
-
-  SDL_DisplayMode mode{};
-  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) {
-    error = std::string("cannot read the display's mode: ") + SDL_GetError();
-    return false;
-  }
-  if (const PixelFormat* format = sdl::MatchPixelFormat(mode.format)) {
-    desktop_format_ = format;
-    desktop_format_supported_ = true;
-  }
-
-  // SDL hands out its X connection only through a window, so a hidden probe
-  // window is made and dropped again; the connection stays open with SDL.
-  SDL_Window* probe = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS);
-  SDL_SysWMinfo info;
-  SDL_VERSION(&info.version);
-  if (probe == nullptr || SDL_GetWindowWMInfo(probe, &info) != SDL_TRUE ||
-      info.subsystem != SDL_SYSWM_X11) {
-    error = std::string("cannot use the display through X11: ") + SDL_GetError();
-    if (probe != nullptr) SDL_DestroyWindow(probe);
-    return false;
-  }
-  display_ = info.info.x11.display;
-  SDL_DestroyWindow(probe);
-
-  XSetIOErrorHandler(OnXIoError);
-  sdl::InstallXErrorHandler();
-  window_manager_.emplace(display_);
-  // Every X event is passed on raw as well, for the window-manager rules.
-  SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-
-  static constexpr char kBlankBits[] = {0};
-  const Pixmap blank = XCreateBitmapFromData(display_, DefaultRootWindow(display_), kBlankBits,
-                                             kBlankCursorSize, kBlankCursorSize);
-  XColor black{};
-  blank_cursor_ = XCreatePixmapCursor(display_, blank, blank, &black, &black, 0, 0);
-  XFreePixmap(display_, blank);
+  video_.emplace();
+  if (!video_->Start(error)) return false;
+  display_ = video_->XDisplay();
+  sdl::InstallXErrorHandlers();
+  window_manager_.emplace(display_, clock_);
+  pointer_.emplace(display_);
+  pump_.emplace(display_, clock_, windows_, *window_manager_, *pointer_);
   return true;
-}
-
-WindowRecord* SdlBackend::Find(WindowHandle window) {
-  auto it = windows_.find(window);
-  return it == windows_.end() ? nullptr : &it->second;
-}
-
-std::uint64_t SdlBackend::MsSinceOrigin() const {
-  // Truncated: the clock reads n from the moment n whole milliseconds have
-  // passed until the next one has.
-  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                        std::chrono::steady_clock::now() - clock_origin_)
-                                        .count());
-}
-
-bool SdlBackend::EventReady() {
-  // The end of the session goes before everything still queued.
-  if (sdl::TakeSessionEnd()) queue_.emplace_front(EventType::kSessionEnd, kNoWindow);
-  if (queue_.empty() && InputMayBeWaiting()) PumpIntoQueue();
-  return !queue_.empty();
-}
-
-bool SdlBackend::NextEvent(Event& event) {
-  if (!EventReady()) {
-    // Nothing to take: the window-manager rules do what is due now.
-    window_manager_->Tick();
-    return false;
-  }
-  event = queue_.front();
-  queue_.pop_front();
-  return true;
-}
-
-bool SdlBackend::WaitForEvent(std::int32_t timeout_ms) {
-  // The wait ends at the very moment the millisecond clock reaches start +
-  // timeout, not timeout milliseconds after the call: a call made late in a
-  // millisecond would otherwise sleep into the next one, and the frame clock,
-  // which asks to be woken at its next 100 ms mark, would tick a millisecond
-  // late every few frames.
-  const std::chrono::steady_clock::time_point deadline =
-      clock_origin_ + std::chrono::milliseconds(
-                          MsSinceOrigin() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
-  for (;;) {
-    if (EventReady()) return true;
-    // The window-manager rules may have work due before the caller's
-    // deadline (a map request to repeat, the focus to look at).
-    const std::int32_t manager_ms = window_manager_->Tick();
-    std::chrono::nanoseconds longest = kLongestPoll;
-    if (timeout_ms >= 0) {
-      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-      if (now >= deadline) return false;
-      longest = deadline - now;
-    }
-    if (manager_ms >= 0)
-      longest = std::min<std::chrono::nanoseconds>(longest, std::chrono::milliseconds(manager_ms));
-    SleepUntilInput(longest);
-  }
-}
-
-void SdlBackend::SleepUntilInput(std::chrono::nanoseconds longest) {
-  // Requests still in Xlib's buffer may be what the server's answer waits for.
-  XFlush(display_);
-  if (!TakeReadReports()) return;
-  std::array<pollfd, 2> fds{};
-  fds[0].fd = ConnectionNumber(display_);
-  fds[0].events = POLLIN;
-  fds[1].fd = sdl::SessionWakeFd();
-  fds[1].events = POLLIN;
-  // ppoll takes the pause to the nanosecond and never returns early on a
-  // time-out; both it and the clock above count on the monotonic clock.
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(longest);
-  const timespec pause{static_cast<time_t>(seconds.count()),
-                       static_cast<long>((longest - seconds).count())};
-  // An interrupted wait (EINTR) simply returns to the caller's loop, which
-  // looks at the session flag before waiting again.
-  const int ready = ppoll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, &pause, nullptr);
-  x_input_ = ready > 0 && (fds[0].revents & POLLIN) != 0 ? XInput::kReady
-             : ready == 0                                ? XInput::kNoneYet
-                                                         : XInput::kUnknown;
-}
-
-bool SdlBackend::InputMayBeWaiting() {
-  // SDL looks for events with several reads of the X connection each time,
-  // which come back empty ten or more times a frame; a look of one system
-  // call, or none, tells first whether there is anything at all.
-  const XInput known = std::exchange(x_input_, XInput::kUnknown);
-  if (known == XInput::kReady) XEventsQueued(display_, QueuedAfterReading);
-  // After each update of a window's shared pixels the server reports that
-  // it has read them, and that report is most often the only event there
-  // is. It is handed to the shared pixels here, so that SDL, which has no
-  // use for it, is not asked to look for events (which costs it several
-  // reads of the connection).
-  if (!TakeReadReports()) return true;
-  // Events SDL makes up itself, from the program's own calls.
-  if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) return true;
-  // A wait that has just timed out saw nothing come; one that saw input has
-  // had it all read above.
-  if (known != XInput::kUnknown) return false;
-  pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-  return poll(&fd, 1, 0) > 0;
-}
-
-bool SdlBackend::TakeReadReports() {
-  const sdl::SharedPixels* any = nullptr;
-  for (const auto& [handle, record] : windows_) {
-    if (record.shared != nullptr) any = record.shared.get();
-  }
-  if (any == nullptr) return XEventsQueued(display_, QueuedAlready) == 0;
-  XEvent event;
-  // Neither a look at the queue's head nor taking it reads the connection
-  // while the queue holds events.
-  while (XEventsQueued(display_, QueuedAlready) > 0) {
-    XPeekEvent(display_, &event);
-    if (!any->IsReadReport(event)) return false;
-    XNextEvent(display_, &event);
-    ShowToSharedPixels(event);
-  }
-  return true;
-}
-
-void SdlBackend::ShowToSharedPixels(const XEvent& event) {
-  for (auto& [handle, record] : windows_) {
-    if (record.shared != nullptr) record.shared->Observe(event);
-  }
-}
-
-void SdlBackend::PumpIntoQueue() {
-  SDL_Event sdl_event;
-  while (SDL_PollEvent(&sdl_event) != 0) Translate(sdl_event);
-}
-
-void SdlBackend::Translate(const SDL_Event& sdl_event) {
-  auto handle_of = [this](Uint32 sdl_id) {
-    auto it = by_sdl_id_.find(sdl_id);
-    return it == by_sdl_id_.end() ? kNoWindow : it->second;
-  };
-  Event event;
-  switch (sdl_event.type) {
-    case SDL_SYSWMEVENT:
-      if (sdl_event.syswm.msg != nullptr && sdl_event.syswm.msg->subsystem == SDL_SYSWM_X11) {
-        const XEvent& x_event = sdl_event.syswm.msg->msg.x11.event;
-        window_manager_->Observe(x_event);
-        if (x_event.type == Expose) GatherExpose(x_event.xexpose);
-        ShowToSharedPixels(x_event);
-      }
-      return;
-    case SDL_KEYDOWN:
-    case SDL_KEYUP: {
-      event.window = handle_of(sdl_event.key.windowID);
-      event.key = sdl::VirtualKeyFor(sdl_event.key.keysym.sym);
-      if (event.key == 0 || event.window == kNoWindow) return;
-      event.type = sdl_event.type == SDL_KEYDOWN ? EventType::kKeyDown : EventType::kKeyUp;
-      break;
-    }
-    case SDL_MOUSEBUTTONDOWN:
-      event.window = handle_of(sdl_event.button.windowID);
-      if (event.window == kNoWindow) return;
-      event.type = EventType::kMouseDown;
-      event.button = sdl_event.button.button;  // SDL numbers left 1, middle 2, right 3 as we do
-      break;
-    case SDL_WINDOWEVENT: {
-      event.window = handle_of(sdl_event.window.windowID);
-      if (event.window == kNoWindow) return;
-      switch (sdl_event.window.event) {
-        case SDL_WINDOWEVENT_CLOSE:
-          event.type = EventType::kCloseRequest;
-          break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          last_focused_ = event.window;
-          event.type = EventType::kFocusIn;
-          break;
-        case SDL_WINDOWEVENT_FOCUS_LOST:
-          event.type = EventType::kFocusOut;
-          break;
-        case SDL_WINDOWEVENT_EXPOSED:
-          // SDL's expose tells no area; the X event it came from, seen just
-          // before as a raw one, has already been queued with its area.
-          return;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          // SDL drops the window surface at every change of size; it (or the
-          // shared pixels) is made anew, at the new size, by
-          // RestoreWindowPixels.
-          if (WindowRecord* record = Find(event.window);
-              record != nullptr && KeepsPixels(*record)) {
-            record->pixels_lost = true;
-          }
-          event.type = EventType::kResized;
-          event.size = Size{sdl_event.window.data1, sdl_event.window.data2};
-          break;
-        }
-        case SDL_WINDOWEVENT_ENTER:
-        case SDL_WINDOWEVENT_LEAVE:
-          // SDL sets its one global pointer on every window whenever the
-          // pointer crosses into or out of one of them; put ours back.
-          ApplyAllPointers();
-          return;
-        default:
-          return;
-      }
-      break;
-    }
-    default:
-      // SDL_QUIT among them: only the program decides when it ends.
-      return;
-  }
-  queue_.push_back(event);
-}
-
-void SdlBackend::GatherExpose(const XExposeEvent& expose) {
-  for (auto& [handle, record] : windows_) {
-    if (record.xwindow != expose.window) continue;
-    const Rect area = Rect::FromSize(expose.x, expose.y, expose.width, expose.height);
-    record.exposed = record.exposed.Union(area);
-    // The server says how many more Expose events follow for this window
-    // in the same burst; the areas go out as one once the last has come, so
-    // that a burst costs one send of its bounding rectangle.
-    if (expose.count == 0) {
-      Event event(EventType::kExpose, handle);
-      event.area = std::exchange(record.exposed, Rect{});
-      queue_.push_back(event);
-    }
-    return;
-  }
 }
 
 Size SdlBackend::ScreenSize() {
@@ -502,14 +145,11 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
   // (xwd -root and the like) then merge the tables and, on a 16-bit screen,
   // lose the red of our windows; with the screen's table they read the
   // pixels as they are.
-  XWindowAttributes attributes{};
   const int screen = DefaultScreen(display_);
-  if (XGetWindowAttributes(display_, record.xwindow, &attributes) != 0) {
-    record.visual = attributes.visual;
-    record.depth = attributes.depth;
-    if (attributes.visual == DefaultVisual(display_, screen)) {
-      XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
-    }
+  record.visual = video_->WindowVisual();
+  record.depth = video_->WindowDepth();
+  if (record.visual != nullptr && record.visual == DefaultVisual(display_, screen)) {
+    XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
   }
 
   if (!spec.class_name.empty()) {
@@ -518,7 +158,7 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
     XClassHint hint{name.data(), klass.data()};
     XSetClassHint(display_, record.xwindow, &hint);
   }
-  const WindowRecord* owner = Find(spec.owner);
+  const WindowRecord* owner = windows_.Find(spec.owner);
   window_manager_->Describe(record.xwindow, spec, owner != nullptr ? owner->xwindow : None);
   if (spec.icon.argb.size() == static_cast<std::size_t>(Icon::kSize) * Icon::kSize) {
     std::vector<std::uint32_t> pixels(spec.icon.argb.begin(), spec.icon.argb.end());
@@ -535,36 +175,24 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
   // before the program has drawn anything. On a TrueColor visual the pixel
   // value is the colour packed in the desktop's format.
   XSetWindowBackground(display_, record.xwindow,
-                       PackColorRef(*desktop_format_, spec.background_bgr));
-  ApplyPointer(record);
+                       PackColorRef(video_->DesktopFormat(), spec.background_bgr));
+  pointer_->Apply(record);
 
-  const WindowHandle handle = next_handle_++;
-  by_sdl_id_[SDL_GetWindowID(sdl)] = handle;
-  auto [it, inserted] = windows_.emplace(handle, std::move(record));
-  PaintBackground(it->second);
+  const WindowHandle handle = windows_.Add(std::move(record));
+  PaintBackground(*windows_.Find(handle));
   XFlush(display_);
   return handle;
-}
-
-void SdlBackend::ApplyPointer(const WindowRecord& record) {
-  if (record.spec.pointer == PointerStyle::kHidden) {
-    XDefineCursor(display_, record.xwindow, blank_cursor_);
-  }
-}
-
-void SdlBackend::ApplyAllPointers() {
-  for (const auto& [handle, record] : windows_) ApplyPointer(record);
-  XFlush(display_);
 }
 
 void SdlBackend::PaintBackground(WindowRecord& record) {
   // A window of its background only is painted by the server: it gets no
   // surface (a whole screen of memory for the backdrop).
-  if (!KeepsPixels(record)) {
+  if (!record.KeepsPixels()) {
     record.pixels_lost = false;
     return;
   }
-  const std::uint32_t background = PackColorRef(*desktop_format_, record.spec.background_bgr);
+  const std::uint32_t background =
+      PackColorRef(video_->DesktopFormat(), record.spec.background_bgr);
   if (sdl::SharedPixels* shared = SharedPixelsFor(record)) {
     record.pixels_lost = false;
     const SurfaceView pixels = shared->Pixels();
@@ -582,7 +210,7 @@ void SdlBackend::PaintBackground(WindowRecord& record) {
 }
 
 sdl::SharedPixels* SdlBackend::SharedPixelsFor(WindowRecord& record) {
-  if (sharing_refused_ || !desktop_format_supported_) return nullptr;
+  if (sharing_refused_ || !video_->DesktopFormatSupported()) return nullptr;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(record.sdl, &width, &height);
@@ -590,15 +218,16 @@ sdl::SharedPixels* SdlBackend::SharedPixelsFor(WindowRecord& record) {
   if (record.shared != nullptr && record.shared->Extent() == size) return record.shared.get();
   record.shared.reset();
   record.shared = sdl::SharedPixels::Make(display_, record.xwindow, record.visual, record.depth,
-                                          size, *desktop_format_);
+                                          size, video_->DesktopFormat());
   if (record.shared == nullptr) sharing_refused_ = true;
   return record.shared.get();
 }
 
 void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
-  WindowRecord* record = Find(window);
+  WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
-  ApplyPointer(*record);
+  pointer_->Apply(*record);
+  record->shown = true;
   // SDL's own way of showing a window waits until the server reports it
   // mapped, which never happens when the manager drops the request. The
   // window is mapped here without waiting; SDL learns of it from the
@@ -610,63 +239,79 @@ void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
 
 void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
   // All the unmaps go out in one batch and reach the server together, so the
-  // windows vanish in one step; only then is SDL told, which then finds them
-  // unmapped already and sends nothing more.
+  // windows vanish in one step. Nothing waits for the server: SDL learns of
+  // each unmap from the server's UnmapNotify, as it learns of each map from
+  // the MapNotify. (SDL's own way of hiding a window asks the server whether
+  // it is mapped, and then waits for the UnmapNotify, both without a
+  // deadline.)
   const int screen = DefaultScreen(display_);
-  std::vector<SDL_Window*> hidden;
   for (WindowHandle handle : windows) {
-    WindowRecord* record = Find(handle);
+    WindowRecord* record = windows_.Find(handle);
     if (record == nullptr) continue;
     XWithdrawWindow(display_, record->xwindow, screen);
     window_manager_->Withdrawn(record->xwindow);
-    hidden.push_back(record->sdl);
+    record->shown = false;
   }
-  XSync(display_, False);
-  for (SDL_Window* sdl : hidden) SDL_HideWindow(sdl);
+  XFlush(display_);
 }
 
 void SdlBackend::DestroyWindow(WindowHandle window) {
-  WindowRecord* record = Find(window);
+  WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
-  by_sdl_id_.erase(SDL_GetWindowID(record->sdl));
+  // Before SDL destroys a window it takes for shown, it asks the server
+  // whether the window is mapped and, if so, unmaps it and waits for the
+  // server's UnmapNotify, without a deadline. A window the program still
+  // shows is hidden here first, without waiting.
+  if (record->shown) {
+    const WindowHandle handles[] = {window};
+    HideWindows(handles);
+  }
+  SDL_Window* sdl = record->sdl;
   record->shared.reset();
-  if (last_focused_ == window) last_focused_ = kNoWindow;
   window_manager_->Forget(record->xwindow);
-  SDL_DestroyWindow(record->sdl);
-  windows_.erase(window);
-  std::erase_if(queue_, [window](const Event& e) { return e.window == window; });
+  windows_.Remove(window);
+  SDL_DestroyWindow(sdl);
+  pump_->Forget(window);
 }
 
 void SdlBackend::SetWindowBounds(WindowHandle window, const Rect& bounds) {
-  WindowRecord* record = Find(window);
+  WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
   record->spec.bounds = bounds;
-  SDL_SetWindowPosition(record->sdl, bounds.left, bounds.top);
-  SDL_SetWindowSize(record->sdl, std::max(bounds.Width(), 1), std::max(bounds.Height(), 1));
+  // One request, without waiting. SDL's own move and resize each wait for
+  // the server's answers several times, without a deadline, and then for up
+  // to a tenth of a second to see whether the manager let the window move.
+  // SDL learns the new place and size from the server's ConfigureNotify, as
+  // of any other change; a new size then makes new pixels (see the event
+  // pump's SDL_WINDOWEVENT_SIZE_CHANGED).
+  XMoveResizeWindow(display_, record->xwindow, bounds.left, bounds.top,
+                    static_cast<unsigned>(std::max(bounds.Width(), 1)),
+                    static_cast<unsigned>(std::max(bounds.Height(), 1)));
   window_manager_->Place(record->xwindow, record->spec);
+  XFlush(display_);
 }
 
 void SdlBackend::ActivateWindow(WindowHandle window) {
-  WindowRecord* record = Find(window);
+  WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
   window_manager_->Activate(record->xwindow);
 }
 
 SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
-  WindowRecord* record = Find(window);
-  if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return SurfaceView{};
+  WindowRecord* record = windows_.Find(window);
+  if (record == nullptr || record->pixels_lost || !record->KeepsPixels()) return SurfaceView{};
   if (record->shared != nullptr) return record->shared->Pixels();
   SDL_Surface* surface = SDL_GetWindowSurface(record->sdl);
-  if (surface == nullptr || sdl::MatchPixelFormat(surface->format->format) != desktop_format_) {
+  if (surface == nullptr || sdl::MatchPixelFormat(surface->format->format) != &DesktopFormat()) {
     return SurfaceView{};
   }
   return SurfaceView{static_cast<std::uint8_t*>(surface->pixels), surface->w, surface->h,
-                     surface->pitch, desktop_format_};
+                     surface->pitch, &DesktopFormat()};
 }
 
 void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
-  WindowRecord* record = Find(window);
-  if (record == nullptr || record->pixels_lost || !KeepsPixels(*record)) return;
+  WindowRecord* record = windows_.Find(window);
+  if (record == nullptr || record->pixels_lost || !record->KeepsPixels()) return;
   if (record->shared != nullptr) {
     record->shared->Send(rects);
     return;
@@ -693,12 +338,12 @@ void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
 }
 
 bool SdlBackend::WindowPixelsLost(WindowHandle window) {
-  WindowRecord* record = Find(window);
+  WindowRecord* record = windows_.Find(window);
   return record == nullptr || record->pixels_lost;
 }
 
 bool SdlBackend::RestoreWindowPixels(WindowHandle window) {
-  WindowRecord* record = Find(window);
+  WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return false;
   PaintBackground(*record);
   return !record->pixels_lost;
@@ -711,9 +356,9 @@ bool SdlBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
       // SDL is linked in and the display was opened before this backend existed.
       return false;
     case DrawDeviceStep::kCheckInterface:
-      return !desktop_format_supported_;
+      return !video_->DesktopFormatSupported();
     case DrawDeviceStep::kPrimarySurface:
-      if (!desktop_format_supported_) return true;
+      if (!video_->DesktopFormatSupported()) return true;
       if (WindowPixelsLost(window) && !RestoreWindowPixels(window)) return true;
       return WindowPixels(window).Empty();
     case DrawDeviceStep::kClipper:
@@ -727,20 +372,7 @@ bool SdlBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
 }
 
 void SdlBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
-  // The box belongs to the window that last held the keyboard, or else to
-  // the newest visible window that takes it.
-  SDL_Window* owner = nullptr;
-  const WindowRecord* focused = Find(last_focused_);
-  if (focused != nullptr && (SDL_GetWindowFlags(focused->sdl) & SDL_WINDOW_SHOWN) != 0) {
-    owner = focused->sdl;
-  }
-  for (auto it = windows_.rbegin(); owner == nullptr && it != windows_.rend(); ++it) {
-    if (it->second.spec.focus == WindowFocus::kAccepts &&
-        (SDL_GetWindowFlags(it->second.sdl) & SDL_WINDOW_SHOWN) != 0) {
-      owner = it->second.sdl;
-    }
-  }
-  sdl::ShowErrorBox(owner, caption, message);
+  sdl::ShowErrorBox(windows_.ErrorBoxOwner(), caption, message);
 }
 
 }  // namespace

@@ -1,9 +1,23 @@
 // The real desktop: an X11 display driven through SDL2, with Xlib where SDL2
-// leaves out what the program needs: the window-manager rules
-// (window_manager.h), a per-window hidden pointer, window classes, the
-// atomic hiding of several windows. The other files of this folder hold one
-// concern each: key codes, session signals, the error box, the matching of
-// the desktop's pixel format, and why a display cannot be opened.
+// leaves out what the program needs. This file is the Backend itself: the
+// windows and their pixels. The other files of this folder hold one idea
+// each:
+//   sdl_video           SDL started on the display; the desktop's pixel format
+//   event_pump          the wait for events, SDL's events translated, and the
+//                       one road of the X server's events
+//   window_table        the windows, found by handle, SDL window or X window
+//   wm/                 the window-manager rules (wm/window_manager.h)
+//   shared_pixels       window pixels in memory shared with the X server
+//   hidden_pointer      the pointer hidden over the windows that ask for it
+//   x_event_wait        the one wait for an X event, with a deadline
+//   x_errors            what errors from the X server do to the program
+//   atoms               the X atoms, interned in one round trip
+//   monotonic_clock     the millisecond clock
+//   session_signals     the session's end announced by signals
+//   key_map             SDL key codes to the program's virtual-key codes
+//   error_box           the modal error box
+//   pixel_format_match  the desktop's pixel format as one the program draws in
+//   display_diagnosis   why a display cannot be opened
 #pragma once
 
 #include <csignal>

@@ -1,13 +1,14 @@
 #include "platform/sdl/shared_pixels.h"
 
 #include <X11/Xutil.h>
-#include <poll.h>
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
 #include <algorithm>
 #include <cstring>
 #include <string_view>
+
+#include "platform/sdl/x_event_wait.h"
 
 namespace abc::sdl {
 
@@ -46,19 +47,6 @@ extern "C" int OnAttachError(Display* display, XErrorEvent* error) {
     return 0;
   }
   return g_attach_trap.previous != nullptr ? g_attach_trap.previous(display, error) : 0;
-}
-
-struct CompletionFilter {
-  int type;
-  ::Window window;
-};
-
-extern "C" Bool IsCompletionFor(Display* /*display*/, XEvent* event, XPointer arg) {
-  const auto* filter = reinterpret_cast<const CompletionFilter*>(arg);
-  return event->type == filter->type &&
-                 reinterpret_cast<const XShmCompletionEvent*>(event)->drawable == filter->window
-             ? True
-             : False;
 }
 
 }  // namespace
@@ -139,26 +127,13 @@ SharedPixels::~SharedPixels() {
 
 SurfaceView SharedPixels::Pixels() {
   if (unread_request_ == 0) return view_;
-  const auto deadline = std::chrono::steady_clock::now() + kReadDeadline;
-  CompletionFilter filter{completion_type_, window_};
-  XEvent event;
-  for (;;) {
-    // Takes the report out of Xlib's queue, reading what has arrived;
-    // every other event stays queued for the event loop.
-    if (XCheckIfEvent(display_, &event, IsCompletionFor, reinterpret_cast<XPointer>(&filter))) {
-      Observe(event);
-      if (unread_request_ == 0) break;
-      continue;
-    }
-    const auto left =
-        std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-    if (left.count() <= 0) {
-      unread_request_ = 0;
-      break;
-    }
-    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
-    poll(&fd, 1, static_cast<int>(left.count()));
-  }
+  // The report stays in the queue for the event loop, which shows it to
+  // Observe in its turn; by then it changes nothing.
+  WaitForXEvent(
+      display_, [this](const XEvent& event) { return ReportsLastSend(event); },
+      std::chrono::steady_clock::now() + kReadDeadline);
+  // Read, or past the deadline: either way the write goes ahead.
+  unread_request_ = 0;
   return view_;
 }
 
@@ -183,10 +158,14 @@ void SharedPixels::Send(std::span<const Rect> rects) {
   XFlush(display_);
 }
 
-void SharedPixels::Observe(const XEvent& event) {
-  if (unread_request_ == 0 || event.type != completion_type_) return;
+bool SharedPixels::ReportsLastSend(const XEvent& event) const {
+  if (unread_request_ == 0 || event.type != completion_type_) return false;
   const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
-  if (completion.drawable == window_ && completion.serial >= unread_request_) unread_request_ = 0;
+  return completion.drawable == window_ && completion.serial >= unread_request_;
+}
+
+void SharedPixels::Observe(const XEvent& event) {
+  if (ReportsLastSend(event)) unread_request_ = 0;
 }
 
 }  // namespace abc::sdl

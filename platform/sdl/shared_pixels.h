@@ -54,6 +54,9 @@ class SharedPixels {
 
  private:
   SharedPixels(Display* display, ::Window window);
+  // Whether `event` is the server's report that it has read what was sent
+  // last to this window.
+  bool ReportsLastSend(const XEvent& event) const;
   bool Attach(Visual* visual, int depth, Size size, const PixelFormat& format);
 
   Display* display_;

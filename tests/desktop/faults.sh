@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # Runs the program on a real X server (Xvfb) and makes the desktop fail
-# around it: the X server goes away, or stops answering for a while, the
-# session ends by SIGTERM, SIGINT or SIGHUP (with and without help windows),
-# no window manager runs at all, and the window manager is replaced while the
-# program runs.
+# around it: the X server goes away, or stops answering for a while (once
+# just as a help window hides itself), the session ends by SIGTERM, SIGINT
+# or SIGHUP (with and without help windows), no window manager runs at all,
+# and the window manager is replaced while the program runs.
 #
 #   tests/desktop/faults.sh BUILD_DIR [DEPTH]
 #
@@ -34,6 +34,16 @@ EXIT_DISPLAY_LOST=3
 # stuck waiting for the server not at all.
 STALL_SECONDS=2
 STALL_WAKEUPS_WANTED=10
+# The help window hides itself 5 s after it opened, so at most that long
+# after the test sees it. The server is stopped a second before, which
+# leaves room for a slow test, and the program's wake-ups are counted over
+# one second that starts half a second after the hide; then the server goes
+# on. A loop that waits for the server at the hide does not wake at all.
+HELP_HIDE_SECONDS=5
+HIDE_STALL_BEFORE_SECONDS=1
+HIDE_STALL_SETTLE_SECONDS=0.5
+HIDE_STALL_COUNTED_SECONDS=1
+HIDE_STALL_WAKEUPS_WANTED=5
 
 PROGRAM=$(find_program abc) || exit 1
 
@@ -158,6 +168,35 @@ server_stall() {
   desktop_cleanup
 }
 
+# The help window hides itself while the server is stopped: hiding windows
+# must not wait for the server either.
+server_stall_at_help_hide() {
+  local before after
+  CONTEXT="X server stalled as the help window hides: "
+  start_desktop_and_program || return
+  check "the main window is active" wait_until "$START_SECONDS" main_active
+  check "F1 shows a help window" open_help
+  sleep $((HELP_HIDE_SECONDS - HIDE_STALL_BEFORE_SECONDS))
+  kill -STOP "$DESKTOP_XVFB_PID"
+  sleep "$HIDE_STALL_BEFORE_SECONDS"
+  sleep "$HIDE_STALL_SETTLE_SECONDS"
+  before=$(voluntary_switches)
+  sleep "$HIDE_STALL_COUNTED_SECONDS"
+  after=$(voluntary_switches)
+  kill -CONT "$DESKTOP_XVFB_PID"
+  check "the program's loop runs on after the hide ($((after - before)) wake-ups in ${HIDE_STALL_COUNTED_SECONDS} s)" \
+    test $((after - before)) -ge "$HIDE_STALL_WAKEUPS_WANTED"
+  check "the help window is hidden after" wait_until "$EVENT_SECONDS" no_help_visible
+  check "the main window is active after" wait_until "$EVENT_SECONDS" main_active
+  check "F1 still reaches the main window" open_help
+  xdotool windowactivate --sync "$MAIN" 2>/dev/null
+  xdotool key Escape
+  check "Escape still ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "reports nothing on stderr" test ! -s "$LOG"
+  stop_program
+  desktop_cleanup
+}
+
 # SIGTERM, SIGINT, SIGHUP ----------------------------------------------------
 session_end() {
   local signal=$1 help_windows=$2 n
@@ -225,6 +264,7 @@ window_manager_restart() {
 
 display_loss
 server_stall
+server_stall_at_help_hide
 for signal in TERM INT HUP; do
   session_end "$signal" 0
   session_end "$signal" 2

@@ -1,0 +1,281 @@
+#include "platform/sdl/wm/focus.h"
+
+#include <X11/Xatom.h>
+
+#include "platform/sdl/wm/property_list.h"
+
+namespace abc::sdl::wm {
+namespace {
+
+// How long after the program lost the focus, or asked for it, it looks
+// whether anyone has it (see KeepFocus): long enough for a manager to finish
+// handing the focus on, short enough that a key typed right after is not lost.
+constexpr std::uint32_t kFocusCheckDelayMs = 100;
+// How many times, that far apart, the focus is looked at again while the
+// window that should have it is mapped but not viewable (see KeepFocus).
+constexpr int kFocusChecksWhileUnviewable = 30;
+
+// _NET_ACTIVE_WINDOW source indication: a request made by an application.
+constexpr long kActivationFromApplication = 1;
+
+}  // namespace
+
+Focus::Focus(Display* display, const Atoms& atoms, const MonotonicClock& clock, Manager& manager,
+             ManagedWindows& windows, ServerTime& time)
+    : display_(display),
+      root_(DefaultRootWindow(display)),
+      atoms_(atoms),
+      clock_(clock),
+      manager_(manager),
+      windows_(windows),
+      time_(time) {}
+
+void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activation) {
+  if (activation == Activation::kNoActivate || window.focus == WindowFocus::kNever) {
+    // A user time of 0 asks the manager not to give a newly mapped window
+    // the focus (EWMH, _NET_WM_USER_TIME).
+    SetUserTime(xwindow, 0);
+    window.activate_when_shown = false;
+  } else {
+    // The time of the user's action that led to the window, where there was
+    // one, lets managers with focus-stealing prevention give it the focus.
+    if (time_.UserTime() != CurrentTime) {
+      SetUserTime(xwindow, time_.UserTime());
+    } else {
+      XDeleteProperty(display_, xwindow, atoms_[AtomName::kNetWmUserTime]);
+    }
+    window.activate_when_shown = true;
+    focus_owner_ = xwindow;
+    focus_checks_left_ = kFocusChecksWhileUnviewable;
+  }
+}
+
+void Focus::Withdrawn(::Window xwindow) {
+  if (ManagedWindow* window = windows_.Find(xwindow)) window->activate_when_shown = false;
+  if (focus_owner_ == xwindow) focus_owner_ = None;
+  // An unmapped window loses the X focus at once; the server's FocusOut
+  // comes later.
+  if (focus_holder_ == xwindow) focus_holder_ = None;
+}
+
+void Focus::Forget(::Window xwindow) {
+  if (focus_owner_ == xwindow) focus_owner_ = None;
+  if (focus_holder_ == xwindow) focus_holder_ = None;
+}
+
+void Focus::Activate(::Window xwindow) {
+  ManagedWindow* record = windows_.Find(xwindow);
+  if (record == nullptr || record->focus == WindowFocus::kNever) return;
+  focus_owner_ = xwindow;
+  focus_checks_left_ = kFocusChecksWhileUnviewable;
+  if (!record->mapped) {
+    // Not shown yet: asked for once it is.
+    record->activate_when_shown = true;
+    return;
+  }
+  RequestActivation(xwindow, time_.KnownOrFetched(xwindow));
+}
+
+bool Focus::Viewable(::Window xwindow) {
+  // The server is asked only where the events have not told.
+  if (const ManagedWindow* record = windows_.Find(xwindow)) {
+    if (!record->mapped) return false;
+    if (record->known_viewable) return true;
+  }
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(display_, xwindow, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+void Focus::RequestActivation(::Window xwindow, Time time) {
+  const ManagedWindow* record = windows_.Find(xwindow);
+  if (record != nullptr && !record->unmanaged && manager_.TakesActivationRequests()) {
+    // EWMH: the manager decides, brings the window to the front and gives
+    // it the focus. The request names the window of the program that is
+    // active now, if any, so that the manager sees it as a change within
+    // the program; the focus events have told which one that is, and the
+    // server is not asked.
+    XEvent message{};
+    message.xclient.type = ClientMessage;
+    message.xclient.window = xwindow;
+    message.xclient.message_type = atoms_[AtomName::kNetActiveWindow];
+    message.xclient.format = kPropertyFormat32;
+    message.xclient.data.l[0] = kActivationFromApplication;
+    message.xclient.data.l[1] = static_cast<long>(time);
+    message.xclient.data.l[2] = static_cast<long>(focus_holder_);
+    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  } else {
+    // No manager, one that knows no activation requests, or a window the
+    // manager does not manage: the program raises the window and sets the
+    // focus itself, as the ICCCM allows.
+    XRaiseWindow(display_, xwindow);
+    FocusDirectly(xwindow, time_.Fetch(xwindow));
+  }
+  XFlush(display_);
+}
+
+void Focus::FocusDirectly(::Window xwindow, Time time) {
+  // The server refuses the focus for a window that is not viewable (a
+  // reparenting manager may map the window before its frame); such a
+  // window gets the focus at its next Expose, which comes when it becomes
+  // viewable.
+  if (!Viewable(xwindow)) return;
+  XSetInputFocus(display_, xwindow, RevertToParent, time);
+}
+
+void Focus::SetUserTime(::Window xwindow, Time time) {
+  const long value = static_cast<long>(time);
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmUserTime], XA_CARDINAL,
+                  kPropertyFormat32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+void Focus::Observe(const XEvent& event) {
+  switch (event.type) {
+    case MapNotify:
+      if (ManagedWindow* record = windows_.Find(event.xmap.window);
+          record != nullptr && record->activate_when_shown) {
+        record->activate_when_shown = false;
+        RequestActivation(event.xmap.window, time_.KnownOrFetched(event.xmap.window));
+        // A manager that shows windows but gives nobody the focus (some
+        // compositors' X managers, when they have no keyboard) is found
+        // out by looking a little later.
+        CheckFocusIn(kFocusCheckDelayMs);
+      }
+      break;
+    case PropertyNotify:
+      if (event.xproperty.window == root_ &&
+          event.xproperty.atom == atoms_[AtomName::kNetActiveWindow]) {
+        // The manager made another window active: if that is one that takes
+        // no keys (the backdrop, under a manager whose focus follows the
+        // pointer), the keys may have gone to nobody.
+        CheckFocusIn(kFocusCheckDelayMs);
+      }
+      break;
+    case Expose:
+      // The window that should have the focus may have become viewable
+      // only now (see KeepFocus).
+      if (event.xexpose.count == 0 && event.xexpose.window == focus_owner_) CheckFocusIn(0);
+      break;
+    case FocusIn:
+      FollowFocus(event.xfocus);
+      if (windows_.Find(event.xfocus.window) != nullptr && event.xfocus.mode == NotifyNormal &&
+          event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
+        focus_owner_ = event.xfocus.window;
+        focus_check_pending_ = false;
+        focus_checks_left_ = kFocusChecksWhileUnviewable;
+      }
+      break;
+    case FocusOut:
+      FollowFocus(event.xfocus);
+      if (windows_.Find(event.xfocus.window) != nullptr && event.xfocus.detail != NotifyInferior) {
+        focus_checks_left_ = kFocusChecksWhileUnviewable;
+        CheckFocusIn(kFocusCheckDelayMs);
+      }
+      break;
+    case ClientMessage: {
+      // WM_TAKE_FOCUS: the manager hands the focus over, with the time to
+      // set it at.
+      const XClientMessageEvent& message = event.xclient;
+      const ManagedWindow* record = windows_.Find(message.window);
+      if (record != nullptr && record->focus == WindowFocus::kAccepts &&
+          message.message_type == atoms_[AtomName::kWmProtocols] &&
+          message.format == kPropertyFormat32 &&
+          static_cast<Atom>(message.data.l[0]) == atoms_[AtomName::kWmTakeFocus]) {
+        XSetInputFocus(display_, message.window, RevertToParent,
+                       static_cast<Time>(message.data.l[1]));
+        XFlush(display_);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Focus::FollowFocus(const XFocusChangeEvent& event) {
+  // Grabs leave the focus where it is; a window that holds the focus only
+  // through the pointer (PointerRoot) or through a child of its own is not
+  // the focus window.
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+      event.detail == NotifyInferior || windows_.Find(event.window) == nullptr) {
+    return;
+  }
+  if (event.type == FocusIn) {
+    focus_holder_ = event.window;
+  } else if (focus_holder_ == event.window) {
+    focus_holder_ = None;
+  }
+}
+
+void Focus::CheckFocusIn(std::uint32_t delay_ms) {
+  focus_check_pending_ = true;
+  focus_check_ms_ = clock_.NowMs32() + delay_ms;
+}
+
+std::int32_t Focus::Tick(std::uint32_t now_ms) {
+  if (!focus_check_pending_) return -1;
+  const auto left_ms = static_cast<std::int32_t>(focus_check_ms_ - now_ms);
+  if (left_ms > 0) return left_ms;
+  focus_check_pending_ = false;
+  KeepFocus();
+  return -1;
+}
+
+// The keys must not end up with nobody while the program runs. They do when
+// the manager that gave out the focus goes away (stopped, or replaced by
+// another): the focus falls to no window. They do too when the pointer
+// crosses the backdrop under a manager whose focus follows the pointer:
+// twm leaves the focus to the pointer's window (PointerRoot), awesome makes
+// the backdrop its active window but, as the backdrop takes no keys, gives
+// the keyboard to none of the program's windows. In those cases the window
+// that should have the focus takes it back: through the manager first, where
+// there is an EWMH one, and by itself if that did not help. A focus held by
+// another program's window is left alone.
+void Focus::KeepFocus() {
+  const ManagedWindow* owner = windows_.Find(focus_owner_);
+  if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
+  ::Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(display_, &focus, &revert_to);
+  auto keyless = [this](::Window window) {
+    const ManagedWindow* record = windows_.Find(window);
+    return window == None || window == PointerRoot || window == root_ ||
+           (record != nullptr && record->focus == WindowFocus::kNever);
+  };
+  if (const ManagedWindow* holder = windows_.Find(focus); holder != nullptr && !keyless(focus)) {
+    focus_retake_asked_ = false;
+    return;
+  }
+  const bool ewmh = manager_.TakesActivationRequests();
+  if (!keyless(focus)) {
+    // Another window has the X focus: the manager's own focus window
+    // (awesome keeps one) or another program's. The manager's active window
+    // tells them apart.
+    if (!ewmh) return;
+    const auto active =
+        ReadList<::Window>(display_, root_, atoms_[AtomName::kNetActiveWindow], XA_WINDOW);
+    if (!active.empty() && !keyless(active.front())) return;
+  }
+  if (ewmh && !owner->unmanaged && !focus_retake_asked_) {
+    focus_retake_asked_ = true;
+    RequestActivation(focus_owner_, time_.Fetch(focus_owner_));
+    CheckFocusIn(kFocusCheckDelayMs);
+    return;
+  }
+  if (!Viewable(focus_owner_)) {
+    // Between two managers, or between a manager's map and its frame's, the
+    // window is mapped but not yet viewable: looked at again shortly, for a
+    // while.
+    if (focus_checks_left_ > 0) {
+      --focus_checks_left_;
+      CheckFocusIn(kFocusCheckDelayMs);
+    }
+    return;
+  }
+  focus_retake_asked_ = false;
+  FocusDirectly(focus_owner_, time_.Fetch(focus_owner_));
+  XFlush(display_);
+}
+
+}  // namespace abc::sdl::wm

@@ -1,0 +1,81 @@
+// Activation and the keyboard focus: a window shown or activated by the
+// program asks the manager for the focus (or takes it itself, where no
+// manager would give it), with a real server timestamp; the focus handed
+// over by the manager (WM_TAKE_FOCUS) is taken; and the keys are kept from
+// ending up with nobody (see KeepFocus).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/sdl/atoms.h"
+#include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/wm/managed_window.h"
+#include "platform/sdl/wm/manager.h"
+#include "platform/sdl/wm/server_time.h"
+
+namespace abc::sdl::wm {
+
+class Focus {
+ public:
+  // Every argument must outlive this.
+  Focus(Display* display, const Atoms& atoms, const MonotonicClock& clock, Manager& manager,
+        ManagedWindows& windows, ServerTime& time);
+  Focus(const Focus&) = delete;
+  Focus& operator=(const Focus&) = delete;
+
+  // Before the program maps the window: with kActivate the window asks for
+  // the focus as soon as the server shows it; with kNoActivate it asks not
+  // to be given it.
+  void BeforeMap(::Window xwindow, ManagedWindow& window, Activation activation);
+  // The window is being hidden by the program.
+  void Withdrawn(::Window xwindow);
+  void Forget(::Window xwindow);
+  // Makes the window the active one: brought to the front with the keyboard
+  // focus. Does nothing for a window that never takes the focus.
+  void Activate(::Window xwindow);
+  // Asks for the window to be brought to the front with the focus, at
+  // server time `time`.
+  void RequestActivation(::Window xwindow, Time time);
+  // The window of the program that should hold the focus (None: none).
+  ::Window Owner() const { return focus_owner_; }
+
+  void Observe(const XEvent& event);
+  // Looks at the focus when a look is due. Returns the milliseconds until
+  // the next look (negative: none pending).
+  std::int32_t Tick(std::uint32_t now_ms);
+
+ private:
+  bool Viewable(::Window xwindow);
+  // Follows the X focus from the server's focus events (see focus_holder_).
+  void FollowFocus(const XFocusChangeEvent& event);
+  void FocusDirectly(::Window xwindow, Time time);
+  void SetUserTime(::Window xwindow, Time time);
+  void KeepFocus();
+  // Has the focus looked at `delay_ms` from now.
+  void CheckFocusIn(std::uint32_t delay_ms);
+
+  Display* display_;
+  ::Window root_;
+  const Atoms& atoms_;
+  const MonotonicClock& clock_;
+  Manager& manager_;
+  ManagedWindows& windows_;
+  ServerTime& time_;
+  // The window of the program that should hold the focus: the one last
+  // activated, or last given the focus.
+  ::Window focus_owner_ = None;
+  // The window of the program that holds the X focus now, as the server's
+  // focus events tell (None: none of them).
+  ::Window focus_holder_ = None;
+  // When the focus is to be looked at next (see KeepFocus), if at all.
+  bool focus_check_pending_ = false;
+  // Whether the last attempt to take the focus back went through the manager.
+  bool focus_retake_asked_ = false;
+  int focus_checks_left_ = 0;
+  std::uint32_t focus_check_ms_ = 0;
+};
+
+}  // namespace abc::sdl::wm

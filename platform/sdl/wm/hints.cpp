@@ -1,0 +1,149 @@
+#include "platform/sdl/wm/hints.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "platform/sdl/wm/property_list.h"
+
+namespace abc::sdl::wm {
+namespace {
+
+// The Motif hints that every manager reads for decorations: only the
+// decorations field is given, and it asks for none.
+constexpr long kMotifHintsDecorations = 1L << 1;
+struct MotifWmHints {
+  unsigned long flags;
+  unsigned long functions;
+  unsigned long decorations;
+  long input_mode;
+  unsigned long status;
+};
+constexpr int kMotifHintsLength = 5;
+
+}  // namespace
+
+WindowHints::WindowHints(Display* display, const Atoms& atoms, Manager& manager,
+                         ManagedWindows& windows)
+    : display_(display), atoms_(atoms), manager_(manager), windows_(windows) {}
+
+void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
+  ManagedWindow& record = windows_.Add(xwindow);
+  record.focus = spec.focus;
+  record.stacking = spec.stacking;
+
+  // Under a manager that raises a clicked window above the others, with no
+  // layer for windows that stay on top, a managed main window would be
+  // covered by the backdrop at the first click on it; under one that centres
+  // floating windows, the help window could not be placed over the main
+  // window's corner. The windows that stay on top are then shown without
+  // the manager: they lie above every managed window, where the program puts
+  // them. The backdrop stays managed; where the manager lets a program move
+  // the focus only between windows of the one it focused, the backdrop takes
+  // the focus from the manager, so that the program may hand it on to its
+  // own windows.
+  const ManagerTraits traits = manager_.Traits();
+  const bool topmost_unmanaged = traits.Has(ManagerTrait::kCentresFloating) ||
+                                 traits.Has(ManagerTrait::kRaisesClickedAboveAll);
+  record.unmanaged = topmost_unmanaged && spec.stacking == WindowStacking::kTopmost;
+  if (record.unmanaged) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display_, xwindow, CWOverrideRedirect, &attributes);
+  }
+  const bool takes_input =
+      spec.focus == WindowFocus::kAccepts ||
+      (topmost_unmanaged && traits.Has(ManagerTrait::kFocusOnlyWithinFocusedProgram));
+
+  // A window with an owner is a dialog of it: stacking managers keep it in
+  // front of its owner, and tiling managers float it rather than making it a
+  // tile.
+  const Atom type = owner != None ? atoms_[AtomName::kNetWmWindowTypeDialog]
+                                  : atoms_[AtomName::kNetWmWindowTypeNormal];
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  if (owner != None) XSetTransientForHint(display_, xwindow, owner);
+
+  std::vector<Atom> states;
+  if (spec.stacking == WindowStacking::kTopmost)
+    states.push_back(atoms_[AtomName::kNetWmStateAbove]);
+  if (spec.taskbar == TaskbarEntry::kHidden) {
+    states.push_back(atoms_[AtomName::kNetWmStateSkipTaskbar]);
+    states.push_back(atoms_[AtomName::kNetWmStateSkipPager]);
+  }
+  if (spec.placement == WindowPlacement::kMaximized) {
+    // A window that is borderless, covers the screen and is not maximised
+    // counts as an old-style full-screen window for some managers, which
+    // then lift it above everything. Kept maximised it stays in the normal
+    // layer.
+    states.push_back(atoms_[AtomName::kNetWmStateMaximizedVert]);
+    states.push_back(atoms_[AtomName::kNetWmStateMaximizedHorz]);
+  }
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+
+  const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kMotifWmHints],
+                  atoms_[AtomName::kMotifWmHints], kPropertyFormat32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&motif), kMotifHintsLength);
+
+  // The focus model (ICCCM 4.1.7). A window that takes the focus is
+  // "locally active": the manager gives it the focus and may also send it
+  // WM_TAKE_FOCUS, which Focus::Observe answers. A window that never takes it has
+  // the input hint cleared and no WM_TAKE_FOCUS ("no input"), so that the
+  // manager never gives it the keyboard and a click on it does not move the
+  // focus away from the program's other windows.
+  XWMHints* hints = XGetWMHints(display_, xwindow);
+  XWMHints fresh{};
+  XWMHints* target = hints != nullptr ? hints : &fresh;
+  target->flags |= InputHint;
+  target->input = takes_input ? True : False;
+  XSetWMHints(display_, xwindow, target);
+  if (hints != nullptr) XFree(hints);
+
+  Atom* protocols = nullptr;
+  int count = 0;
+  std::vector<Atom> kept;
+  if (XGetWMProtocols(display_, xwindow, &protocols, &count) != 0) {
+    for (int i = 0; i < count; ++i) {
+      if (protocols[i] != atoms_[AtomName::kWmTakeFocus]) kept.push_back(protocols[i]);
+    }
+    XFree(protocols);
+  }
+  if (takes_input) kept.push_back(atoms_[AtomName::kWmTakeFocus]);
+  XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
+
+  Place(xwindow, spec);
+}
+
+void WindowHints::Place(::Window xwindow, const WindowSpec& spec) {
+  // Managers place a new window from its size hints: the position is given
+  // as the program's own choice, so that it is kept rather than replaced by
+  // the manager's placement. Every window of the program has one size: with
+  // equal minimum and maximum, managers neither offer to resize it nor, the
+  // tiling ones, make it a tile.
+  if (ManagedWindow* record = windows_.Find(xwindow)) {
+    record->bounds = spec.bounds;
+    record->placement = spec.placement;
+  }
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  const int width = std::max(spec.bounds.Width(), 1);
+  const int height = std::max(spec.bounds.Height(), 1);
+  hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+  hints->x = spec.bounds.left;
+  hints->y = spec.bounds.top;
+  hints->width = width;
+  hints->height = height;
+  hints->min_width = hints->max_width = width;
+  hints->min_height = hints->max_height = height;
+  // The position is that of the window itself, not of a frame around it.
+  hints->win_gravity = StaticGravity;
+  XSetWMNormalHints(display_, xwindow, hints);
+  XFree(hints);
+}
+
+}  // namespace abc::sdl::wm

@@ -1,0 +1,82 @@
+// What the program tells the window manager, and how it asks it for things:
+// the front the backend talks to, over the rules kept beside it in this
+// folder, an idea a file:
+//   manager          which manager runs, read once for each manager
+//   traits           what sets some managers apart, a row a manager
+//   hints            the properties that make each window what it is
+//   placement        mapping without waiting, places corrected, topmost
+//                    windows kept above
+//   focus            activation and keeping the keyboard focus
+//   server_time      the server's time that focus requests carry
+//   managed_window   what the rules know of each window
+//   property_list    reading the list properties the rules look at
+//
+// The rules come from the ICCCM and the EWMH, and from how managers that
+// people use really behave: stacking ones (openbox, xfwm4, metacity and its
+// descendants, kwin, fluxbox, icewm), tiling ones (i3, awesome, sway through
+// Xwayland), compositors running X clients through Xwayland, and no manager
+// at all. Nothing here may wait on the manager without a deadline: a manager
+// that is starting, busy or gone must never stop the program.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/sdl/atoms.h"
+#include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/wm/focus.h"
+#include "platform/sdl/wm/hints.h"
+#include "platform/sdl/wm/managed_window.h"
+#include "platform/sdl/wm/manager.h"
+#include "platform/sdl/wm/placement.h"
+#include "platform/sdl/wm/server_time.h"
+
+namespace abc::sdl::wm {
+
+class WindowManagerLink {
+ public:
+  // `clock` must outlive the link.
+  WindowManagerLink(Display* display, const MonotonicClock& clock);
+  WindowManagerLink(const WindowManagerLink&) = delete;
+  WindowManagerLink& operator=(const WindowManagerLink&) = delete;
+
+  // Gives a new, unmapped window the properties the program asks for it.
+  // `owner` is the X window of the window's owner (None for none).
+  void Describe(::Window xwindow, const WindowSpec& spec, ::Window owner);
+  // Tells the manager the window's place and size, for the next time it maps
+  // the window.
+  void Place(::Window xwindow, const WindowSpec& spec);
+  void Forget(::Window xwindow);
+
+  // Asks for the window to be shown and returns at once. With kActivate the
+  // window asks for the focus as soon as the server shows it; with
+  // kNoActivate it asks not to be given it.
+  void Map(::Window xwindow, Activation activation);
+  // The window is being hidden by the program.
+  void Withdrawn(::Window xwindow);
+  // Makes the window the active one: brought to the front with the keyboard
+  // focus. Does nothing for a window that never takes the focus.
+  void Activate(::Window xwindow);
+
+  // Every event the X server sends the program passes here, once, in the
+  // server's order (see event_pump.h).
+  void Observe(const XEvent& event);
+  // Work that waits for its time: map requests a manager dropped are made
+  // again, and a focus that fell to nobody is taken back. Returns the
+  // milliseconds until it wants to run again (negative: nothing pending).
+  std::int32_t Tick();
+
+ private:
+  const MonotonicClock& clock_;
+  const Atoms atoms_;
+  Manager manager_;
+  ManagedWindows windows_;
+  ServerTime time_;
+  WindowHints hints_;
+  Focus focus_;
+  Placement placement_;
+};
+
+}  // namespace abc::sdl::wm
