@@ -102,6 +102,7 @@ class ClockWatchingBackend final : public abc::Backend {
   bool DrawDeviceStepFails(abc::DrawDeviceStep step, abc::WindowHandle window) override {
     return inner_.DrawDeviceStepFails(step, window);
   }
+  DrawDeviceNames DrawDevice() const override { return inner_.DrawDevice(); }
   void ShowErrorBox(std::string_view caption, std::string_view message) override {
     inner_.ShowErrorBox(caption, message);
   }

@@ -135,7 +135,7 @@ class Backend {
     std::string_view library;  // the display library the program draws through
     std::string_view device;   // the display device it opens there
   };
-  virtual DrawDeviceNames DrawDevice() const { return {"display library", "display device"}; }
+  virtual DrawDeviceNames DrawDevice() const = 0;
 
   // A modal error message box with an error icon and one OK button.
   virtual void ShowErrorBox(std::string_view caption, std::string_view message) = 0;

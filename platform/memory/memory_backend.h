@@ -139,6 +139,8 @@ class MemoryBackend : public Backend {
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
   bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
+  // Plain names: the window system in memory has no parts of its own.
+  DrawDeviceNames DrawDevice() const override { return {"display library", "display device"}; }
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 
  private:

@@ -61,6 +61,8 @@ class SdlBackend final : public Backend {
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
   bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
+  // The program draws through SDL's shared library, on its video device.
+  DrawDeviceNames DrawDevice() const override { return {"libSDL2-2.0.so.0", "SDL video"}; }
 
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 

@@ -50,8 +50,8 @@ TEST_P(InitializeFailure, IsReportedOnceThenTheWindowShowsBlackAndTheFirstTickEn
 INSTANTIATE_TEST_SUITE_P(
     Steps, InitializeFailure,
     ::testing::Values(
-        // The in-memory window system's parts have the plain names that a
-        // window system without names of its own gives them.
+        // The messages name the parts as the window system calls them; the
+        // in-memory one gives them plain names.
         FailureCase{"LoadLibrary", DrawDeviceStep::kLoadLibrary, "display library not loaded."},
         FailureCase{"CreateDevice", DrawDeviceStep::kCreateDevice,
                     "display device cannot be initialized."},
