@@ -81,17 +81,7 @@ void ScaleDown(const SurfaceView& source, const SurfaceView& dest, const Rect& d
   if (area.Empty() || source.Empty() || dest.width > source.width || dest.height > source.height) {
     return;
   }
-  switch (source.format->bytes_per_pixel) {
-    case 4:
-      ScaleRows<4>(source, dest, area);
-      break;
-    case 3:
-      ScaleRows<3>(source, dest, area);
-      break;
-    default:
-      ScaleRows<2>(source, dest, area);
-      break;
-  }
+  WithPixelSize(*source.format, [&](auto bytes) { ScaleRows<bytes()>(source, dest, area); });
 }
 
 }  // namespace abc

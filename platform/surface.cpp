@@ -7,30 +7,13 @@ namespace abc {
 std::uint32_t ReadPixel(const SurfaceView& s, int x, int y) {
   assert(x >= 0 && x < s.width);
   const std::uint8_t* p = s.Row(y) + x * s.format->bytes_per_pixel;
-  switch (s.format->bytes_per_pixel) {
-    case 4:
-      return LoadPixel<4>(p);
-    case 3:
-      return LoadPixel<3>(p);
-    default:
-      return LoadPixel<2>(p);
-  }
+  return WithPixelSize(*s.format, [p](auto bytes) { return LoadPixel<bytes()>(p); });
 }
 
 void WritePixel(const SurfaceView& s, int x, int y, std::uint32_t raw) {
   assert(x >= 0 && x < s.width);
   std::uint8_t* p = s.Row(y) + x * s.format->bytes_per_pixel;
-  switch (s.format->bytes_per_pixel) {
-    case 4:
-      StorePixel<4>(p, raw);
-      break;
-    case 3:
-      StorePixel<3>(p, raw);
-      break;
-    default:
-      StorePixel<2>(p, raw);
-      break;
-  }
+  WithPixelSize(*s.format, [p, raw](auto bytes) { StorePixel<bytes()>(p, raw); });
 }
 
 namespace {
@@ -66,17 +49,7 @@ void FillRect(const SurfaceView& s, Rect rect, std::uint32_t raw) {
   // Clipped once; the pixel size is chosen once, outside the loops.
   rect = rect.Intersect(Rect{0, 0, s.width, s.height});
   if (rect.Empty() || s.Empty()) return;
-  switch (s.format->bytes_per_pixel) {
-    case 4:
-      FillRows<4>(s, rect, raw);
-      break;
-    case 3:
-      FillRows<3>(s, rect, raw);
-      break;
-    default:
-      FillRows<2>(s, rect, raw);
-      break;
-  }
+  WithPixelSize(*s.format, [&](auto bytes) { FillRows<bytes()>(s, rect, raw); });
 }
 
 Surface::Surface(int width, int height, const PixelFormat& format) {

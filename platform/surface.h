@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #include "platform/geometry.h"
@@ -67,6 +68,21 @@ inline void StorePixel(std::uint8_t* p, std::uint32_t v) {
   } else {
     const auto v16 = static_cast<std::uint16_t>(v);
     std::memcpy(p, &v16, 2);
+  }
+}
+
+// Calls `routine` with the pixel size of `format` as a compile-time constant
+// (std::integral_constant<int, 4>, 3 or 2): where a routine templated on the
+// pixel size is picked, once, outside its pixel loops.
+template <class Routine>
+decltype(auto) WithPixelSize(const PixelFormat& format, Routine&& routine) {
+  switch (format.bytes_per_pixel) {
+    case 4:
+      return routine(std::integral_constant<int, 4>{});
+    case 3:
+      return routine(std::integral_constant<int, 3>{});
+    default:
+      return routine(std::integral_constant<int, 2>{});
   }
 }
 

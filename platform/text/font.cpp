@@ -306,17 +306,9 @@ void Font::DrawLine(const SurfaceView& target, int x, int y, std::string_view ut
     return;
   }
   const int baseline_y = y + impl_->ascent_px;
-  switch (target.format->bytes_per_pixel) {
-    case 4:
-      impl_->DrawRun<4>(target, x, baseline_y, utf8, raw_colour);
-      break;
-    case 3:
-      impl_->DrawRun<3>(target, x, baseline_y, utf8, raw_colour);
-      break;
-    default:
-      impl_->DrawRun<2>(target, x, baseline_y, utf8, raw_colour);
-      break;
-  }
+  WithPixelSize(*target.format, [&](auto bytes) {
+    impl_->DrawRun<bytes()>(target, x, baseline_y, utf8, raw_colour);
+  });
 }
 
 std::size_t Font::FittingPrefix(std::string_view utf8, int width_px) const {

@@ -158,6 +158,12 @@ server_stall() {
   kill -CONT "$DESKTOP_XVFB_PID"
   check "the program's loop runs on while the server does not answer ($((after - before)) wake-ups)" \
     test $((after - before)) -ge "$STALL_WAKEUPS_WANTED"
+  keys_work_after_the_stall
+}
+
+# Once the server answers again: the keys reach the main window, Escape ends
+# the program with 0, and nothing was said on stderr.
+keys_work_after_the_stall() {
   check "the main window is active after" wait_until "$EVENT_SECONDS" main_active
   check "F1 still reaches the main window" open_help
   xdotool windowactivate --sync "$MAIN" 2>/dev/null
@@ -187,14 +193,7 @@ server_stall_at_help_hide() {
   check "the program's loop runs on after the hide ($((after - before)) wake-ups in ${HIDE_STALL_COUNTED_SECONDS} s)" \
     test $((after - before)) -ge "$HIDE_STALL_WAKEUPS_WANTED"
   check "the help window is hidden after" wait_until "$EVENT_SECONDS" no_help_visible
-  check "the main window is active after" wait_until "$EVENT_SECONDS" main_active
-  check "F1 still reaches the main window" open_help
-  xdotool windowactivate --sync "$MAIN" 2>/dev/null
-  xdotool key Escape
-  check "Escape still ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
-  check "reports nothing on stderr" test ! -s "$LOG"
-  stop_program
-  desktop_cleanup
+  keys_work_after_the_stall
 }
 
 # SIGTERM, SIGINT, SIGHUP ----------------------------------------------------

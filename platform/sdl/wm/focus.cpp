@@ -20,15 +20,7 @@ constexpr long kActivationFromApplication = 1;
 
 }  // namespace
 
-Focus::Focus(Display* display, const Atoms& atoms, const MonotonicClock& clock, Manager& manager,
-             ManagedWindows& windows, ServerTime& time)
-    : display_(display),
-      root_(DefaultRootWindow(display)),
-      atoms_(atoms),
-      clock_(clock),
-      manager_(manager),
-      windows_(windows),
-      time_(time) {}
+Focus::Focus(const Context& context) : context_(context) {}
 
 void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activation) {
   if (activation == Activation::kNoActivate || window.focus == WindowFocus::kNever) {
@@ -39,10 +31,10 @@ void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activa
   } else {
     // The time of the user's action that led to the window, where there was
     // one, lets managers with focus-stealing prevention give it the focus.
-    if (time_.UserTime() != CurrentTime) {
-      SetUserTime(xwindow, time_.UserTime());
+    if (context_.time.UserTime() != CurrentTime) {
+      SetUserTime(xwindow, context_.time.UserTime());
     } else {
-      XDeleteProperty(display_, xwindow, atoms_[AtomName::kNetWmUserTime]);
+      XDeleteProperty(context_.display, xwindow, context_.atoms[AtomName::kNetWmUserTime]);
     }
     window.activate_when_shown = true;
     focus_owner_ = xwindow;
@@ -51,7 +43,7 @@ void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activa
 }
 
 void Focus::Withdrawn(::Window xwindow) {
-  if (ManagedWindow* window = windows_.Find(xwindow)) window->activate_when_shown = false;
+  if (ManagedWindow* window = context_.windows.Find(xwindow)) window->activate_when_shown = false;
   if (focus_owner_ == xwindow) focus_owner_ = None;
   // An unmapped window loses the X focus at once; the server's FocusOut
   // comes later.
@@ -64,7 +56,7 @@ void Focus::Forget(::Window xwindow) {
 }
 
 void Focus::Activate(::Window xwindow) {
-  ManagedWindow* record = windows_.Find(xwindow);
+  ManagedWindow* record = context_.windows.Find(xwindow);
   if (record == nullptr || record->focus == WindowFocus::kNever) return;
   focus_owner_ = xwindow;
   focus_checks_left_ = kFocusChecksWhileUnviewable;
@@ -73,23 +65,23 @@ void Focus::Activate(::Window xwindow) {
     record->activate_when_shown = true;
     return;
   }
-  RequestActivation(xwindow, time_.KnownOrFetched(xwindow));
+  RequestActivation(xwindow, context_.time.KnownOrFetched(xwindow));
 }
 
 bool Focus::Viewable(::Window xwindow) {
   // The server is asked only where the events have not told.
-  if (const ManagedWindow* record = windows_.Find(xwindow)) {
+  if (const ManagedWindow* record = context_.windows.Find(xwindow)) {
     if (!record->mapped) return false;
     if (record->known_viewable) return true;
   }
   XWindowAttributes attributes{};
-  return XGetWindowAttributes(display_, xwindow, &attributes) != 0 &&
+  return XGetWindowAttributes(context_.display, xwindow, &attributes) != 0 &&
          attributes.map_state == IsViewable;
 }
 
 void Focus::RequestActivation(::Window xwindow, Time time) {
-  const ManagedWindow* record = windows_.Find(xwindow);
-  if (record != nullptr && !record->unmanaged && manager_.TakesActivationRequests()) {
+  const ManagedWindow* record = context_.windows.Find(xwindow);
+  if (record != nullptr && !record->unmanaged && context_.manager.TakesActivationRequests()) {
     // EWMH: the manager decides, brings the window to the front and gives
     // it the focus. The request names the window of the program that is
     // active now, if any, so that the manager sees it as a change within
@@ -98,20 +90,21 @@ void Focus::RequestActivation(::Window xwindow, Time time) {
     XEvent message{};
     message.xclient.type = ClientMessage;
     message.xclient.window = xwindow;
-    message.xclient.message_type = atoms_[AtomName::kNetActiveWindow];
+    message.xclient.message_type = context_.atoms[AtomName::kNetActiveWindow];
     message.xclient.format = kPropertyFormat32;
     message.xclient.data.l[0] = kActivationFromApplication;
     message.xclient.data.l[1] = static_cast<long>(time);
     message.xclient.data.l[2] = static_cast<long>(focus_holder_);
-    XSendEvent(display_, root_, False, SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    XSendEvent(context_.display, context_.root, False,
+               SubstructureRedirectMask | SubstructureNotifyMask, &message);
   } else {
     // No manager, one that knows no activation requests, or a window the
     // manager does not manage: the program raises the window and sets the
     // focus itself, as the ICCCM allows.
-    XRaiseWindow(display_, xwindow);
-    FocusDirectly(xwindow, time_.Fetch(xwindow));
+    XRaiseWindow(context_.display, xwindow);
+    FocusDirectly(xwindow, context_.time.Fetch(xwindow));
   }
-  XFlush(display_);
+  XFlush(context_.display);
 }
 
 void Focus::FocusDirectly(::Window xwindow, Time time) {
@@ -120,12 +113,12 @@ void Focus::FocusDirectly(::Window xwindow, Time time) {
   // window gets the focus at its next Expose, which comes when it becomes
   // viewable.
   if (!Viewable(xwindow)) return;
-  XSetInputFocus(display_, xwindow, RevertToParent, time);
+  XSetInputFocus(context_.display, xwindow, RevertToParent, time);
 }
 
 void Focus::SetUserTime(::Window xwindow, Time time) {
   const long value = static_cast<long>(time);
-  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmUserTime], XA_CARDINAL,
+  XChangeProperty(context_.display, xwindow, context_.atoms[AtomName::kNetWmUserTime], XA_CARDINAL,
                   kPropertyFormat32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(&value), 1);
 }
@@ -133,10 +126,10 @@ void Focus::SetUserTime(::Window xwindow, Time time) {
 void Focus::Observe(const XEvent& event) {
   switch (event.type) {
     case MapNotify:
-      if (ManagedWindow* record = windows_.Find(event.xmap.window);
+      if (ManagedWindow* record = context_.windows.Find(event.xmap.window);
           record != nullptr && record->activate_when_shown) {
         record->activate_when_shown = false;
-        RequestActivation(event.xmap.window, time_.KnownOrFetched(event.xmap.window));
+        RequestActivation(event.xmap.window, context_.time.KnownOrFetched(event.xmap.window));
         // A manager that shows windows but gives nobody the focus (some
         // compositors' X managers, when they have no keyboard) is found
         // out by looking a little later.
@@ -144,8 +137,8 @@ void Focus::Observe(const XEvent& event) {
       }
       break;
     case PropertyNotify:
-      if (event.xproperty.window == root_ &&
-          event.xproperty.atom == atoms_[AtomName::kNetActiveWindow]) {
+      if (event.xproperty.window == context_.root &&
+          event.xproperty.atom == context_.atoms[AtomName::kNetActiveWindow]) {
         // The manager made another window active: if that is one that takes
         // no keys (the backdrop, under a manager whose focus follows the
         // pointer), the keys may have gone to nobody.
@@ -159,8 +152,9 @@ void Focus::Observe(const XEvent& event) {
       break;
     case FocusIn:
       FollowFocus(event.xfocus);
-      if (windows_.Find(event.xfocus.window) != nullptr && event.xfocus.mode == NotifyNormal &&
-          event.xfocus.detail != NotifyPointer && event.xfocus.detail != NotifyInferior) {
+      if (context_.windows.Find(event.xfocus.window) != nullptr &&
+          event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyPointer &&
+          event.xfocus.detail != NotifyInferior) {
         focus_owner_ = event.xfocus.window;
         focus_check_pending_ = false;
         focus_checks_left_ = kFocusChecksWhileUnviewable;
@@ -168,7 +162,8 @@ void Focus::Observe(const XEvent& event) {
       break;
     case FocusOut:
       FollowFocus(event.xfocus);
-      if (windows_.Find(event.xfocus.window) != nullptr && event.xfocus.detail != NotifyInferior) {
+      if (context_.windows.Find(event.xfocus.window) != nullptr &&
+          event.xfocus.detail != NotifyInferior) {
         focus_checks_left_ = kFocusChecksWhileUnviewable;
         CheckFocusIn(kFocusCheckDelayMs);
       }
@@ -177,14 +172,14 @@ void Focus::Observe(const XEvent& event) {
       // WM_TAKE_FOCUS: the manager hands the focus over, with the time to
       // set it at.
       const XClientMessageEvent& message = event.xclient;
-      const ManagedWindow* record = windows_.Find(message.window);
+      const ManagedWindow* record = context_.windows.Find(message.window);
       if (record != nullptr && record->focus == WindowFocus::kAccepts &&
-          message.message_type == atoms_[AtomName::kWmProtocols] &&
+          message.message_type == context_.atoms[AtomName::kWmProtocols] &&
           message.format == kPropertyFormat32 &&
-          static_cast<Atom>(message.data.l[0]) == atoms_[AtomName::kWmTakeFocus]) {
-        XSetInputFocus(display_, message.window, RevertToParent,
+          static_cast<Atom>(message.data.l[0]) == context_.atoms[AtomName::kWmTakeFocus]) {
+        XSetInputFocus(context_.display, message.window, RevertToParent,
                        static_cast<Time>(message.data.l[1]));
-        XFlush(display_);
+        XFlush(context_.display);
       }
       break;
     }
@@ -198,7 +193,7 @@ void Focus::FollowFocus(const XFocusChangeEvent& event) {
   // through the pointer (PointerRoot) or through a child of its own is not
   // the focus window.
   if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
-      event.detail == NotifyInferior || windows_.Find(event.window) == nullptr) {
+      event.detail == NotifyInferior || context_.windows.Find(event.window) == nullptr) {
     return;
   }
   if (event.type == FocusIn) {
@@ -210,7 +205,7 @@ void Focus::FollowFocus(const XFocusChangeEvent& event) {
 
 void Focus::CheckFocusIn(std::uint32_t delay_ms) {
   focus_check_pending_ = true;
-  focus_check_ms_ = clock_.NowMs32() + delay_ms;
+  focus_check_ms_ = context_.clock.NowMs32() + delay_ms;
 }
 
 std::int32_t Focus::Tick(std::uint32_t now_ms) {
@@ -233,33 +228,34 @@ std::int32_t Focus::Tick(std::uint32_t now_ms) {
 // there is an EWMH one, and by itself if that did not help. A focus held by
 // another program's window is left alone.
 void Focus::KeepFocus() {
-  const ManagedWindow* owner = windows_.Find(focus_owner_);
+  const ManagedWindow* owner = context_.windows.Find(focus_owner_);
   if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
   ::Window focus = None;
   int revert_to = 0;
-  XGetInputFocus(display_, &focus, &revert_to);
+  XGetInputFocus(context_.display, &focus, &revert_to);
   auto keyless = [this](::Window window) {
-    const ManagedWindow* record = windows_.Find(window);
-    return window == None || window == PointerRoot || window == root_ ||
+    const ManagedWindow* record = context_.windows.Find(window);
+    return window == None || window == PointerRoot || window == context_.root ||
            (record != nullptr && record->focus == WindowFocus::kNever);
   };
-  if (const ManagedWindow* holder = windows_.Find(focus); holder != nullptr && !keyless(focus)) {
+  if (const ManagedWindow* holder = context_.windows.Find(focus);
+      holder != nullptr && !keyless(focus)) {
     focus_retake_asked_ = false;
     return;
   }
-  const bool ewmh = manager_.TakesActivationRequests();
+  const bool ewmh = context_.manager.TakesActivationRequests();
   if (!keyless(focus)) {
     // Another window has the X focus: the manager's own focus window
     // (awesome keeps one) or another program's. The manager's active window
     // tells them apart.
     if (!ewmh) return;
-    const auto active =
-        ReadList<::Window>(display_, root_, atoms_[AtomName::kNetActiveWindow], XA_WINDOW);
+    const auto active = ReadList<::Window>(context_.display, context_.root,
+                                           context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
     if (!active.empty() && !keyless(active.front())) return;
   }
   if (ewmh && !owner->unmanaged && !focus_retake_asked_) {
     focus_retake_asked_ = true;
-    RequestActivation(focus_owner_, time_.Fetch(focus_owner_));
+    RequestActivation(focus_owner_, context_.time.Fetch(focus_owner_));
     CheckFocusIn(kFocusCheckDelayMs);
     return;
   }
@@ -274,8 +270,8 @@ void Focus::KeepFocus() {
     return;
   }
   focus_retake_asked_ = false;
-  FocusDirectly(focus_owner_, time_.Fetch(focus_owner_));
-  XFlush(display_);
+  FocusDirectly(focus_owner_, context_.time.Fetch(focus_owner_));
+  XFlush(context_.display);
 }
 
 }  // namespace abc::sdl::wm

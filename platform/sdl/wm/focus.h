@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/atoms.h"
 #include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/wm/context.h"
 #include "platform/sdl/wm/managed_window.h"
 #include "platform/sdl/wm/manager.h"
 #include "platform/sdl/wm/server_time.h"
@@ -21,8 +22,7 @@ namespace abc::sdl::wm {
 class Focus {
  public:
   // Every argument must outlive this.
-  Focus(Display* display, const Atoms& atoms, const MonotonicClock& clock, Manager& manager,
-        ManagedWindows& windows, ServerTime& time);
+  explicit Focus(const Context& context);
   Focus(const Focus&) = delete;
   Focus& operator=(const Focus&) = delete;
 
@@ -57,13 +57,7 @@ class Focus {
   // Has the focus looked at `delay_ms` from now.
   void CheckFocusIn(std::uint32_t delay_ms);
 
-  Display* display_;
-  ::Window root_;
-  const Atoms& atoms_;
-  const MonotonicClock& clock_;
-  Manager& manager_;
-  ManagedWindows& windows_;
-  ServerTime& time_;
+  const Context& context_;
   // The window of the program that should hold the focus: the one last
   // activated, or last given the focus.
   ::Window focus_owner_ = None;

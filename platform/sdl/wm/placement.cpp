@@ -22,31 +22,22 @@ constexpr std::uint32_t kPlaceWatchMs = 1000;
 
 }  // namespace
 
-Placement::Placement(Display* display, const Atoms& atoms, const MonotonicClock& clock,
-                     Manager& manager, ManagedWindows& windows, ServerTime& time, Focus& focus)
-    : display_(display),
-      root_(DefaultRootWindow(display)),
-      atoms_(atoms),
-      clock_(clock),
-      manager_(manager),
-      windows_(windows),
-      time_(time),
-      focus_(focus) {}
+Placement::Placement(const Context& context, Focus& focus) : context_(context), focus_(focus) {}
 
 void Placement::Map(::Window xwindow, ManagedWindow& window) {
   // The program never waits for the window to appear: the manager may be
   // starting, busy, or drop the request. The MapNotify that Observe sees
   // says when it has appeared; until then Tick repeats the request.
-  XMapRaised(display_, xwindow);
+  XMapRaised(context_.display, xwindow);
   window.map_requested = true;
   window.mapped = false;
   window.known_viewable = false;
   window.map_request_ms = NowMs();
-  XFlush(display_);
+  XFlush(context_.display);
 }
 
 void Placement::Withdrawn(::Window xwindow) {
-  if (ManagedWindow* window = windows_.Find(xwindow)) {
+  if (ManagedWindow* window = context_.windows.Find(xwindow)) {
     window->map_requested = false;
     window->mapped = false;
     window->known_viewable = false;
@@ -56,7 +47,7 @@ void Placement::Withdrawn(::Window xwindow) {
 void Placement::Observe(const XEvent& event) {
   switch (event.type) {
     case MapNotify:
-      if (ManagedWindow* record = windows_.Find(event.xmap.window)) {
+      if (ManagedWindow* record = context_.windows.Find(event.xmap.window)) {
         const bool first_map = record->map_requested;
         record->mapped = true;
         record->known_viewable = record->unmanaged;
@@ -69,25 +60,26 @@ void Placement::Observe(const XEvent& event) {
       }
       break;
     case PropertyNotify:
-      if (event.xproperty.window == root_ &&
-          event.xproperty.atom == atoms_[AtomName::kNetClientListStacking] && OrderCanBeWrong()) {
+      if (event.xproperty.window == context_.root &&
+          event.xproperty.atom == context_.atoms[AtomName::kNetClientListStacking] &&
+          OrderCanBeWrong()) {
         KeepTopmostAbove();
       }
       break;
     case ConfigureNotify:
-      if (ManagedWindow* record = windows_.Find(event.xconfigure.window)) {
+      if (ManagedWindow* record = context_.windows.Find(event.xconfigure.window)) {
         CorrectPlace(event.xconfigure.window, *record);
       }
       break;
     case UnmapNotify:
-      if (ManagedWindow* record = windows_.Find(event.xunmap.window)) {
+      if (ManagedWindow* record = context_.windows.Find(event.xunmap.window)) {
         record->mapped = false;
         record->known_viewable = false;
       }
       break;
     case ReparentNotify:
       // Into a frame the manager may not show yet.
-      if (ManagedWindow* record = windows_.Find(event.xreparent.window)) {
+      if (ManagedWindow* record = context_.windows.Find(event.xreparent.window)) {
         record->known_viewable = false;
       }
       break;
@@ -96,7 +88,7 @@ void Placement::Observe(const XEvent& event) {
       // takes out of the queue unseen: when a manager reparents a window
       // (a new manager taking over), SDL removes the MapNotify that follows
       // the UnmapNotify.
-      if (ManagedWindow* record = windows_.Find(event.xexpose.window)) {
+      if (ManagedWindow* record = context_.windows.Find(event.xexpose.window)) {
         record->mapped = true;
         record->known_viewable = true;
       }
@@ -112,13 +104,13 @@ std::int32_t Placement::Tick(std::uint32_t now_ms) {
     const auto wait_ms = static_cast<std::int32_t>(ms);
     if (next_ms < 0 || wait_ms < next_ms) next_ms = wait_ms;
   };
-  for (auto& [xwindow, record] : windows_) {
+  for (auto& [xwindow, record] : context_.windows) {
     if (!record.map_requested) continue;
     const std::uint32_t waited_ms = now_ms - record.map_request_ms;
     if (waited_ms >= kMapRetryMs) {
-      XMapRaised(display_, xwindow);
+      XMapRaised(context_.display, xwindow);
       record.map_request_ms = now_ms;
-      XFlush(display_);
+      XFlush(context_.display);
       sooner(kMapRetryMs);
     } else {
       sooner(kMapRetryMs - waited_ms);
@@ -144,27 +136,29 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
   int x = 0;
   int y = 0;
   ::Window child = None;
-  if (XTranslateCoordinates(display_, xwindow, root_, 0, 0, &x, &y, &child) == 0) return;
+  if (XTranslateCoordinates(context_.display, xwindow, context_.root, 0, 0, &x, &y, &child) == 0)
+    return;
   if (x == record.bounds.left && y == record.bounds.top) return;
   record.place_corrected = true;
-  XMoveWindow(display_, xwindow, record.bounds.left, record.bounds.top);
-  XFlush(display_);
+  XMoveWindow(context_.display, xwindow, record.bounds.left, record.bounds.top);
+  XFlush(context_.display);
 }
 
 bool Placement::IsMaximizedByManager(::Window xwindow) {
   // A manager that knows no maximised state leaves the state the program
   // asked for on the window, without acting on it.
-  const auto states = ReadList<Atom>(display_, xwindow, atoms_[AtomName::kNetWmState], XA_ATOM);
-  return manager_.Supports(atoms_[AtomName::kNetWmStateMaximizedVert]) &&
-         manager_.Supports(atoms_[AtomName::kNetWmStateMaximizedHorz]) &&
-         Contains(states, atoms_[AtomName::kNetWmStateMaximizedVert]) &&
-         Contains(states, atoms_[AtomName::kNetWmStateMaximizedHorz]);
+  const auto states =
+      ReadList<Atom>(context_.display, xwindow, context_.atoms[AtomName::kNetWmState], XA_ATOM);
+  return context_.manager.Supports(context_.atoms[AtomName::kNetWmStateMaximizedVert]) &&
+         context_.manager.Supports(context_.atoms[AtomName::kNetWmStateMaximizedHorz]) &&
+         Contains(states, context_.atoms[AtomName::kNetWmStateMaximizedVert]) &&
+         Contains(states, context_.atoms[AtomName::kNetWmStateMaximizedHorz]);
 }
 
 bool Placement::OrderCanBeWrong() {
   bool topmost_shown = false;
   bool normal_shown = false;
-  for (const auto& [xwindow, record] : windows_) {
+  for (const auto& [xwindow, record] : context_.windows) {
     if (!record.mapped) continue;
     if (record.stacking == WindowStacking::kTopmost) {
       topmost_shown = true;
@@ -186,29 +180,31 @@ bool Placement::OrderCanBeWrong() {
 void Placement::KeepTopmostAbove() {
   std::vector<::Window> ours;  // the program's shown windows, bottom first
   for (::Window xwindow :
-       ReadList<::Window>(display_, root_, atoms_[AtomName::kNetClientListStacking], XA_WINDOW)) {
-    const ManagedWindow* record = windows_.Find(xwindow);
+       ReadList<::Window>(context_.display, context_.root,
+                          context_.atoms[AtomName::kNetClientListStacking], XA_WINDOW)) {
+    const ManagedWindow* record = context_.windows.Find(xwindow);
     if (record != nullptr && record->mapped) ours.push_back(xwindow);
   }
   bool normal_seen = false;
   bool out_of_order = false;
   for (auto it = ours.rbegin(); it != ours.rend(); ++it) {
-    const bool topmost = windows_.Find(*it)->stacking == WindowStacking::kTopmost;
+    const bool topmost = context_.windows.Find(*it)->stacking == WindowStacking::kTopmost;
     if (!topmost) normal_seen = true;
     out_of_order |= topmost && normal_seen;
   }
   if (!out_of_order) return;
-  const Time time = time_.KnownOrFetched(ours.front());
+  const Time time = context_.time.KnownOrFetched(ours.front());
   for (::Window xwindow : ours) {
-    if (windows_.Find(xwindow)->stacking == WindowStacking::kTopmost && xwindow != focus_.Owner()) {
+    if (context_.windows.Find(xwindow)->stacking == WindowStacking::kTopmost &&
+        xwindow != focus_.Owner()) {
       focus_.RequestActivation(xwindow, time);
     }
   }
-  if (const ManagedWindow* owner = windows_.Find(focus_.Owner());
+  if (const ManagedWindow* owner = context_.windows.Find(focus_.Owner());
       owner != nullptr && owner->mapped) {
     focus_.RequestActivation(focus_.Owner(), time);
   }
-  XFlush(display_);
+  XFlush(context_.display);
 }
 
 }  // namespace abc::sdl::wm

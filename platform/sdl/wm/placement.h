@@ -12,6 +12,7 @@
 
 #include "platform/sdl/atoms.h"
 #include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/wm/context.h"
 #include "platform/sdl/wm/focus.h"
 #include "platform/sdl/wm/managed_window.h"
 #include "platform/sdl/wm/manager.h"
@@ -22,8 +23,7 @@ namespace abc::sdl::wm {
 class Placement {
  public:
   // Every argument must outlive this.
-  Placement(Display* display, const Atoms& atoms, const MonotonicClock& clock, Manager& manager,
-            ManagedWindows& windows, ServerTime& time, Focus& focus);
+  Placement(const Context& context, Focus& focus);
   Placement(const Placement&) = delete;
   Placement& operator=(const Placement&) = delete;
 
@@ -38,7 +38,7 @@ class Placement {
   std::int32_t Tick(std::uint32_t now_ms);
 
  private:
-  std::uint32_t NowMs() const { return clock_.NowMs32(); }
+  std::uint32_t NowMs() const { return context_.clock.NowMs32(); }
   void CorrectPlace(::Window xwindow, ManagedWindow& record);
   bool IsMaximizedByManager(::Window xwindow);
   // Whether the program shows a window that stays on top and one that does
@@ -47,13 +47,7 @@ class Placement {
   bool OrderCanBeWrong();
   void KeepTopmostAbove();
 
-  Display* display_;
-  ::Window root_;
-  const Atoms& atoms_;
-  const MonotonicClock& clock_;
-  Manager& manager_;
-  ManagedWindows& windows_;
-  ServerTime& time_;
+  const Context& context_;
   Focus& focus_;
 };
 

@@ -9,9 +9,10 @@ WindowManagerLink::WindowManagerLink(Display* display, const MonotonicClock& clo
       atoms_(display),
       manager_(display, atoms_),
       time_(display, atoms_),
+      context_{display, DefaultRootWindow(display), atoms_, clock, manager_, windows_, time_},
       hints_(display, atoms_, manager_, windows_),
-      focus_(display, atoms_, clock, manager_, windows_, time_),
-      placement_(display, atoms_, clock, manager_, windows_, time_, focus_) {}
+      focus_(context_),
+      placement_(context_, focus_) {}
 
 void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
   manager_.SelectRootEvents();

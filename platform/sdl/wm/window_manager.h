@@ -26,6 +26,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/atoms.h"
 #include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/wm/context.h"
 #include "platform/sdl/wm/focus.h"
 #include "platform/sdl/wm/hints.h"
 #include "platform/sdl/wm/managed_window.h"
@@ -74,6 +75,7 @@ class WindowManagerLink {
   Manager manager_;
   ManagedWindows windows_;
   ServerTime time_;
+  const Context context_;
   WindowHints hints_;
   Focus focus_;
   Placement placement_;
