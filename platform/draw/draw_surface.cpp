@@ -140,7 +140,8 @@ bool TDXDraw::Restore() {
   FillRect(back_.View(), back_.View().Whole(), 0);
   const SurfaceView pixels = backend.WindowPixels(window);
   if (!pixels.Empty()) {
-    for (const Rect& r : VisibleArea(ClientRectInForm(), pixels).Rects()) FillRect(pixels, r, 0);
+    const ClipRects visible = VisibleArea(ClientRectInForm(), pixels);
+    for (const Rect& r : visible.Rects()) FillRect(pixels, r, 0);
   }
   // The window's pixels are black in memory; what the screen shows of them
   // is not known until the next present sends them all.
