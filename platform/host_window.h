@@ -1,0 +1,20 @@
+// Where the piece is drawn when a host (a screensaver, its settings
+// dialog's preview) gives it a window of its own instead of the desktop.
+#pragma once
+
+#include <cstdint>
+
+namespace abc {
+
+enum class HostWindowKind : std::uint8_t {
+  kNone,  // no host: the piece makes its own windows on the desktop
+  kRoot,  // the root window of the display's default screen
+  kId,    // the window the host names by its X id
+};
+
+struct HostWindow {
+  HostWindowKind kind = HostWindowKind::kNone;
+  std::uint32_t id = 0;  // with kId: the window's X id, never 0
+};
+
+}  // namespace abc
