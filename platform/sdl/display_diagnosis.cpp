@@ -60,9 +60,12 @@ bool LocalServerListens(int number) {
 
 }  // namespace
 
-std::string DescribeDisplayFailure(std::string_view display_name) {
+std::string DescribeDisplayFailure(const char* display_name) {
+  if (display_name == nullptr || *display_name == '\0') {
+    return "cannot open the display: DISPLAY is not set (is a desktop session running?)";
+  }
   const std::string name(display_name);
-  const int number = LocalDisplayNumber(display_name);
+  const int number = LocalDisplayNumber(name);
   if (number < 0) {
     return "cannot open the display: cannot connect to the X server at DISPLAY=" + name;
   }

@@ -9,6 +9,7 @@
 
 #include "platform/sdl/key_map.h"
 #include "platform/sdl/session_signals.h"
+#include "platform/sdl/timed_poll.h"
 
 namespace abc::sdl {
 namespace {
@@ -86,14 +87,10 @@ void EventPump::SleepUntilInput(std::chrono::nanoseconds longest) {
   fds[0].events = POLLIN;
   fds[1].fd = SessionWakeFd();
   fds[1].events = POLLIN;
-  // ppoll takes the pause to the nanosecond and never returns early on a
-  // time-out; both it and the clock above count on the monotonic clock.
-  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(longest);
-  const timespec pause{static_cast<time_t>(seconds.count()),
-                       static_cast<long>((longest - seconds).count())};
-  // An interrupted wait (EINTR) simply returns to the caller's loop, which
+  // The pause counts on the monotonic clock, as the deadline above does. An
+  // interrupted wait (EINTR) simply returns to the caller's loop, which
   // looks at the session flag before waiting again.
-  const int ready = ppoll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, &pause, nullptr);
+  const int ready = PollFor(std::span(fds.data(), fds[1].fd >= 0 ? fds.size() : 1), longest);
   x_input_ = ready > 0 && (fds[0].revents & POLLIN) != 0 ? XInput::kReady
              : ready == 0                                ? XInput::kNoneYet
                                                          : XInput::kUnknown;

@@ -1,14 +1,21 @@
-// The desktop's pixel format as one of the formats the program draws in.
+// The desktop's pixel format, or a window's, as one of the formats the
+// program draws in.
 #pragma once
 
-#include <SDL2/SDL_pixels.h>
+#include <cstdint>
 
 #include "platform/pixel_format.h"
 
 namespace abc::sdl {
 
-// Null for a format the program does not draw in (indexed, or channels of
-// other widths).
-const PixelFormat* MatchPixelFormat(Uint32 sdl_format);
+// The format whose pixels take `bytes` bytes in memory and hold their
+// channels under these masks; null for any other (channels of other widths
+// or places).
+const PixelFormat* MatchPixelMasks(int bytes, std::uint32_t red, std::uint32_t green,
+                                   std::uint32_t blue);
+
+// The same for one of SDL's pixel format codes; null also for an indexed
+// format.
+const PixelFormat* MatchPixelFormat(std::uint32_t sdl_format);
 
 }  // namespace abc::sdl

@@ -31,7 +31,7 @@ SdlVideo::~SdlVideo() {
 bool SdlVideo::Start(std::string& error) {
   const char* display_name = std::getenv("DISPLAY");
   if (display_name == nullptr || *display_name == '\0') {
-    error = "cannot open the display: DISPLAY is not set (is a desktop session running?)";
+    error = DescribeDisplayFailure(display_name);
     return false;
   }
   // The program handles its own signals (they end the session through

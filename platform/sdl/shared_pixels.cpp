@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "platform/sdl/x_errors.h"
 #include "platform/sdl/x_event_wait.h"
 
 namespace abc::sdl {
@@ -28,25 +29,6 @@ constexpr int kSegmentMode = 0600;
 bool LocalDisplay(Display* display) {
   const std::string_view name = DisplayString(display);
   return name.starts_with(':') || name.starts_with("unix:");
-}
-
-// Whether the attach request failed: set by the error handler that stands in
-// while the program waits for the server to answer it, which knows the
-// request by its sequence number. The program runs its X connection from one
-// thread.
-struct AttachTrap {
-  unsigned long request = 0;
-  bool failed = false;
-  XErrorHandler previous = nullptr;
-};
-AttachTrap g_attach_trap;
-
-extern "C" int OnAttachError(Display* display, XErrorEvent* error) {
-  if (error->serial == g_attach_trap.request) {
-    g_attach_trap.failed = true;
-    return 0;
-  }
-  return g_attach_trap.previous != nullptr ? g_attach_trap.previous(display, error) : 0;
 }
 
 }  // namespace
@@ -94,11 +76,11 @@ bool SharedPixels::Attach(Visual* visual, int depth, Size size, const PixelForma
 
   // Whether the server could attach the segment is known only from its
   // answer: one round trip, once per window.
-  g_attach_trap = AttachTrap{NextRequest(display_), false, XSetErrorHandler(OnAttachError)};
-  XShmAttach(display_, &segment_);
-  XSync(display_, False);
-  XSetErrorHandler(g_attach_trap.previous);
-  attached_ = !g_attach_trap.failed;
+  {
+    XErrorTrap trap(display_);
+    XShmAttach(display_, &segment_);
+    attached_ = !trap.Refused();
+  }
   // Both sides hold the segment now (or the server never will): marked for
   // removal, it is gone once both let go of it, even if the program is
   // killed.
@@ -137,7 +119,7 @@ SurfaceView SharedPixels::Pixels() {
   return view_;
 }
 
-void SharedPixels::Send(std::span<const Rect> rects) {
+void SharedPixels::Send(std::span<const Rect> rects, Point at) {
   const Rect whole{0, 0, view_.width, view_.height};
   const Rect* last = nullptr;
   for (const Rect& rect : rects) {
@@ -151,7 +133,7 @@ void SharedPixels::Send(std::span<const Rect> rects) {
     // program's requests in order, so by then it has read them all.
     const bool report = &rect == last;
     if (report) unread_request_ = NextRequest(display_);
-    XShmPutImage(display_, window_, gc_, image_, r.left, r.top, r.left, r.top,
+    XShmPutImage(display_, window_, gc_, image_, r.left, r.top, r.left + at.x, r.top + at.y,
                  static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()),
                  report ? True : False);
   }

@@ -43,9 +43,10 @@ class SharedPixels {
   // The pixels, once the server has read what was sent last, or the wait
   // for that has passed its deadline.
   SurfaceView Pixels();
-  // Sends the rectangles (clipped to the pixels) to the window; the server
-  // reports when it has read them.
-  void Send(std::span<const Rect> rects);
+  // Sends the rectangles (clipped to the pixels) to the window, the pixels'
+  // top-left corner at `at` in the window; the server reports when it has
+  // read them.
+  void Send(std::span<const Rect> rects, Point at = Point{});
   // Whether `event` is the server's report that it has read pixels sent
   // (for this window or another one).
   bool IsReadReport(const XEvent& event) const { return event.type == completion_type_; }

@@ -1,8 +1,8 @@
 #include "platform/sdl/x_event_wait.h"
 
-#include <poll.h>
+#include <span>
 
-#include <ctime>
+#include "platform/sdl/timed_poll.h"
 
 namespace abc::sdl {
 namespace {
@@ -34,15 +34,8 @@ std::optional<XEvent> WaitForXEvent(Display* display, XEventTest test, const voi
     if (search.found.has_value()) return search.found;
     const auto left = deadline - std::chrono::steady_clock::now();
     if (left <= std::chrono::steady_clock::duration::zero()) return std::nullopt;
-    // ppoll takes the pause to the nanosecond, so the wait ends at the
-    // deadline, not up to a millisecond after it.
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(left);
-    const timespec pause{
-        static_cast<time_t>(seconds.count()),
-        static_cast<long>(
-            std::chrono::duration_cast<std::chrono::nanoseconds>(left - seconds).count())};
     pollfd fd{ConnectionNumber(display), POLLIN, 0};
-    ppoll(&fd, 1, &pause, nullptr);
+    PollFor(std::span(&fd, 1), left);
   }
 }
 

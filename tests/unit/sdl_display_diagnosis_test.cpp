@@ -53,7 +53,7 @@ bool Says(const std::string& text, const std::string& part) {
 
 TEST(DisplayDiagnosis, NoServerBehindTheDisplay) {
   const std::string name = ":" + std::to_string(TestDisplayNumber());
-  const std::string text = DescribeDisplayFailure(name);
+  const std::string text = DescribeDisplayFailure(name.c_str());
   EXPECT_TRUE(Says(text, "no X server at DISPLAY=" + name)) << text;
 }
 
@@ -63,7 +63,7 @@ TEST(DisplayDiagnosis, ServerThatRefusesTheProgram) {
   ASSERT_TRUE(server.Listening());
   for (const std::string& name : {":" + std::to_string(number), ":" + std::to_string(number) + ".0",
                                   "unix:" + std::to_string(number)}) {
-    const std::string text = DescribeDisplayFailure(name);
+    const std::string text = DescribeDisplayFailure(name.c_str());
     EXPECT_TRUE(Says(text, "the X server at DISPLAY=" + name + " refused the connection")) << text;
     EXPECT_TRUE(Says(text, "XAUTHORITY")) << text;
   }
@@ -74,6 +74,12 @@ TEST(DisplayDiagnosis, NamesThatAreNotLocalDisplays) {
     const std::string text = DescribeDisplayFailure(name);
     EXPECT_TRUE(Says(text, std::string("cannot connect to the X server at DISPLAY=") + name))
         << name << ": " << text;
+  }
+}
+
+TEST(DisplayDiagnosis, NoDisplayNamed) {
+  for (const char* name : {static_cast<const char*>(nullptr), ""}) {
+    EXPECT_TRUE(Says(DescribeDisplayFailure(name), "DISPLAY is not set"));
   }
 }
 

@@ -1,0 +1,88 @@
+#include "platform/sdl/host/host_target.h"
+
+#include <X11/Xutil.h>
+
+#include <cstdio>
+
+#include "platform/sdl/pixel_format_match.h"
+#include "platform/sdl/x_errors.h"
+
+namespace abc::sdl {
+namespace {
+
+// A window id as X tools write it.
+std::string HexId(::Window window) {
+  char text[32];
+  std::snprintf(text, sizeof text, "0x%lx", window);
+  return text;
+}
+
+// The storage width, in bytes, of the server's pixels of `depth`; 0 when
+// the server has no pixel format of that depth.
+int BytesPerPixel(Display* display, int depth) {
+  int count = 0;
+  XPixmapFormatValues* formats = XListPixmapFormats(display, &count);
+  int bytes = 0;
+  for (int i = 0; i < count; ++i) {
+    if (formats[i].depth == depth) bytes = formats[i].bits_per_pixel / 8;
+  }
+  if (formats != nullptr) XFree(formats);
+  return bytes;
+}
+
+// The program's format for the window's visual: true colour in one of the
+// depths and channel layouts it draws in. Null for any other.
+const PixelFormat* FormatOf(Display* display, const XWindowAttributes& attributes) {
+  const Visual* visual = attributes.visual;
+  if (visual == nullptr || visual->c_class != TrueColor) return nullptr;
+  const int depth = attributes.depth;
+  if (depth != 15 && depth != 16 && depth != 24 && depth != 32) return nullptr;
+  return MatchPixelMasks(BytesPerPixel(display, depth),
+                         static_cast<std::uint32_t>(visual->red_mask),
+                         static_cast<std::uint32_t>(visual->green_mask),
+                         static_cast<std::uint32_t>(visual->blue_mask));
+}
+
+}  // namespace
+
+::Window HostWindowId(Display* display, const HostWindow& host) {
+  return host.kind == HostWindowKind::kRoot ? RootWindow(display, DefaultScreen(display))
+                                            : static_cast<::Window>(host.id);
+}
+
+std::optional<HostTarget> FindHostTarget(Display* display, const HostWindow& host,
+                                         std::string& error) {
+  const ::Window window = HostWindowId(display, host);
+  const std::string name = host.kind == HostWindowKind::kRoot ? "the root window " + HexId(window)
+                                                              : "the window " + HexId(window);
+  // An id of nothing, or of a pixmap, is refused by the server: the answer
+  // is the error, caught here rather than by the process's handler.
+  XWindowAttributes attributes{};
+  bool found = false;
+  {
+    XErrorTrap trap(display);
+    found = XGetWindowAttributes(display, window, &attributes) != 0;
+    found = !trap.Refused() && found;
+  }
+  if (!found) {
+    error = "no window " + HexId(window) + " to draw in";
+    return std::nullopt;
+  }
+  if (attributes.screen != DefaultScreenOfDisplay(display)) {
+    error = name + " is on screen " + std::to_string(XScreenNumberOfScreen(attributes.screen)) +
+            " of the display, not on its default screen " + std::to_string(DefaultScreen(display)) +
+            ", where the piece draws";
+    return std::nullopt;
+  }
+  const PixelFormat* format = FormatOf(display, attributes);
+  if (format == nullptr) {
+    error = name + " shows its pixels in a form the piece cannot draw in (depth " +
+            std::to_string(attributes.depth) +
+            "); it draws in true colour of 15, 16, 24 or 32 bits";
+    return std::nullopt;
+  }
+  return HostTarget{window, attributes.visual, attributes.depth,
+                    Size{attributes.width, attributes.height}, format};
+}
+
+}  // namespace abc::sdl
