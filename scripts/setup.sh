@@ -18,6 +18,7 @@ test_packages=(
   xfwm4 metacity kwin-x11 icewm fluxbox awesome i3-wm twm dbus-daemon
   mutter sway kwin-wayland weston xwayland x11-xserver-utils jq
   appstream build-essential debhelper lintian
+  xscreensaver xscreensaver-data-extra xsecurelock
 )
 
 packages=("${run_packages[@]}")

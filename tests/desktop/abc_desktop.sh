@@ -52,9 +52,6 @@ SCREEN_HEIGHT=$DESKTOP_SCREEN_HEIGHT
 MAIN_POINT=(400 300)
 BACKDROP_POINT=(5 5)
 HELP_POINT=(200 150)
-# The hint label's rows in the main window.
-HINT_TOP=569
-HINT_ROWS=13
 # The label's white pixels may sit a little off the centre of its panel,
 # by the glyphs' side bearings; twice the offset, in pixels.
 HINT_CENTRE_SLACK2=8
@@ -63,8 +60,6 @@ HELP_TEXT_MIN_PIXELS=200
 # A pixel counts as white when each channel is above this share of full
 # scale: 248 and up, so that 16-bit white (248, 252, 248) counts.
 WHITE_THRESHOLD=96%
-BYTES_PER_RGB=3
-FRAME_INTERVAL_MS=100
 
 # The hint shows 2 s after the main window is made and hides 5 s later, by
 # the program's clock, which starts somewhere between the launch and the
@@ -82,18 +77,10 @@ LATE_SHOT_MS=7500
 HELP_HIDES_EARLIEST_MS=4900
 HELP_HIDES_LATEST_SECONDS=9
 
-# The program seeds its random generator from the time of day in UTC, in
-# milliseconds. Run under libfaketime with the clock of the day frozen at
-# 00:00:01 (monotonic clocks left alone, so timers and frames run
-# normally), it draws with seed 1000, and abc-frames with that seed draws
-# the same frames. The exporter's clock starts the hint and the frames
-# together: its frames 19 to 68 carry the hint, and frame 50 has nothing
-# of the scene in the hint's rows, so it gives the label alone.
-FAKE_DAY_TIME="2000-01-01 00:00:01"
-FAKE_SEED=1000
-FIRST_HINT_FRAME=19
-LAST_HINT_FRAME=68
+# The exporter's frame 50 has nothing of the scene in the hint's rows, so
+# it gives the hint's label alone (see the seeded run in lib.sh).
 LABEL_FRAME=50
+
 
 EXIT_STARTUP_ERROR=1
 
@@ -129,17 +116,6 @@ start_abc() {
   "${WITH_DEFAULT_SIGNALS[@]}" env "$@" "$ABC" >"$LOG" 2>&1 &
   ABC_PID=$!
   desktop_track "$ABC_PID"
-}
-
-faketime_library() {
-  local library
-  for library in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
-    if [[ -e $library ]]; then
-      printf '%s' "$library"
-      return 0
-    fi
-  done
-  return 1
 }
 
 # Starts abc with the clock of the day frozen, so that it draws with
@@ -262,68 +238,6 @@ vanish_together() {
 
 # -------------------------------------------------------------- screen pixels
 
-# mask_evaluation MASK: the ImageMagick steps that take one channel out of
-# a packed 16-bit pixel and widen it as abc-frames does, by shifting its bits
-# to the top of the byte with the low bits 0.
-mask_evaluation() {
-  local mask=$1 shift_bits=0 bits=0
-  while (((mask & 1) == 0)); do
-    mask=$((mask >> 1))
-    shift_bits=$((shift_bits + 1))
-  done
-  while ((mask & 1)); do
-    mask=$((mask >> 1))
-    bits=$((bits + 1))
-  done
-  # The mask goes first: ImageMagick's right shift rounds what it drops.
-  printf -- '-evaluate And %d -evaluate RightShift %d -evaluate LeftShift %d' \
-    "$1" "$shift_bits" $((8 - bits))
-}
-
-# xwd_region_rgb XWD X Y W H OUT: raw 8-bit RGB of that part of a screen
-# dump, widened from the screen's pixels as abc-frames widens its frames.
-# The pixels are read straight from the dump: ImageMagick's own xwd reader
-# widens narrow channels its own way. A dump of windows with several visuals
-# holds 24-bit pixels, three bytes each, whatever the screen's depth.
-xwd_region_rgb() {
-  local xwd=$1 x=$2 y=$3 w=$4 h=$5 out=$6 header
-  read -r -a header < <(od -An -v -tu4 --endian=big -N100 "$xwd" | tr -s ' \n' '  ')
-  local header_size=${header[0]} height=${header[5]} byte_order=${header[7]}
-  local pixel_bits=${header[11]} line_bytes=${header[12]}
-  local red=${header[14]} green=${header[15]} blue=${header[16]} colours=${header[19]}
-  # The colour table follows the header and the window name, 12 bytes an entry.
-  local offset=$((header_size + colours * 12))
-  local endian=LSB
-  if ((byte_order == 1)); then endian=MSB; fi
-  case "$pixel_bits:$endian" in
-    24:LSB | 32:LSB)
-      if ((red != 0xFF0000 || green != 0xFF00 || blue != 0xFF)); then
-        desktop_log "unexpected masks $red $green $blue"
-        return 1
-      fi
-      local bytes=$((pixel_bits / 8)) layout=bgr
-      if ((bytes == 4)); then layout=bgra; fi
-      # The lines as bytes, cut to the region, then read as pixels.
-      convert -size "${line_bytes}x$height+$offset" -depth 8 "gray:$xwd" \
-        -crop "$((w * bytes))x$h+$((x * bytes))+$y" +repage -depth 8 gray:- |
-        convert -size "${w}x$h" -depth 8 "$layout:-" -alpha off -depth 8 "rgb:$out"
-      ;;
-    16:*)
-      # shellcheck disable=SC2046 # each evaluation is several arguments
-      convert -size "$((line_bytes / 2))x$height+$offset" -depth 16 -endian "$endian" "gray:$xwd" \
-        -crop "${w}x$h+$x+$y" +repage -write mpr:packed +delete \
-        \( mpr:packed $(mask_evaluation "$red") \) \
-        \( mpr:packed $(mask_evaluation "$green") \) \
-        \( mpr:packed $(mask_evaluation "$blue") \) \
-        -evaluate Multiply 257 -combine -depth 8 "rgb:$out"
-      ;;
-    *)
-      desktop_log "unexpected screen dump: $pixel_bits bits a pixel, byte order $endian"
-      return 1
-      ;;
-  esac
-}
-
 shot_path() { printf '%s/%s.%s' "$(desktop_tmp)" "$1" "$2"; }
 
 # take_shot NAME: dumps the main window as NAME.xwd and records when the
@@ -354,15 +268,6 @@ box_of() {
     +repage -depth 8 "rgb:$4"
 }
 
-# body_of RGB OUT: the picture without the hint's rows.
-body_of() {
-  local line=$((MAIN_WIDTH * BYTES_PER_RGB))
-  {
-    head -c $((HINT_TOP * line)) "$1"
-    tail -c $(((MAIN_HEIGHT - HINT_TOP - HINT_ROWS) * line)) "$1"
-  } >"$2"
-}
-
 digest() { md5sum "$1" | cut -d' ' -f1; }
 
 # white_box RGB W H: prints "COUNT WIDTHxHEIGHT+X+Y" of the white pixels.
@@ -383,14 +288,6 @@ help_text_shown() {
 }
 
 # ------------------------------------------------------ the exporter's frames
-
-format_of_depth() {
-  case $1 in
-    15) echo rgb555 ;;
-    16) echo rgb565 ;;
-    *) echo xrgb8888 ;;
-  esac
-}
 
 frame_png() { printf '%s/frame-%05d.png' "$FRAMES_DIR" "$1"; }
 frame_rgb() { printf '%s/frame-%05d.rgb' "$FRAMES_DIR" "$1"; }

@@ -2,8 +2,9 @@
 // that another program is asked to draw in (abc --window-id), driven by
 // commands on stdin, one a line, each answered by one line on stdout:
 //
-//   abc-host-window WIDTH HEIGHT
-//     prints "window 0xID" once the window is on the screen, then reads:
+//   abc-host-window WIDTH HEIGHT [X Y]
+//     makes the window at X, Y (0, 0 by default) and prints "window 0xID" once the window is on the
+//     screen, then reads:
 //   resize W H   the window takes that size           -> "resized W H"
 //   destroy      the window is destroyed              -> "destroyed"
 //   pixmap       a pixmap is made (an id of no window) -> "pixmap 0xID"
@@ -29,6 +30,7 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitNoDisplay = 1;
+constexpr unsigned short kGreyLevel = 0x8000;
 
 void Answer(const std::string& line) {
   std::cout << line << std::endl;
@@ -48,14 +50,12 @@ int OnError(Display* /*display*/, XErrorEvent* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 3) {
-    std::cerr << "usage: abc-host-window WIDTH HEIGHT" << std::endl;
-    return kExitUsage;
-  }
-  const int width = std::atoi(argv[1]);
-  const int height = std::atoi(argv[2]);
+  const int width = argc == 3 || argc == 5 ? std::atoi(argv[1]) : 0;
+  const int height = argc == 3 || argc == 5 ? std::atoi(argv[2]) : 0;
+  const int x = argc == 5 ? std::atoi(argv[3]) : 0;
+  const int y = argc == 5 ? std::atoi(argv[4]) : 0;
   if (width <= 0 || height <= 0) {
-    std::cerr << "usage: abc-host-window WIDTH HEIGHT" << std::endl;
+    std::cerr << "usage: abc-host-window WIDTH HEIGHT [X Y]" << std::endl;
     return kExitUsage;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -67,13 +67,19 @@ int main(int argc, char** argv) {
   const int screen = DefaultScreen(display);
   const ::Window root = RootWindow(display, screen);
   // A background that is neither black nor the scene's, so that a part the
-  // guest leaves unpainted shows.
-  const unsigned long grey = 0x808080;
+  // guest leaves unpainted shows; taken from the screen's colour table, so
+  // that it is grey at every depth.
+  XColor grey{};
+  grey.red = grey.green = grey.blue = kGreyLevel;
+  grey.flags = DoRed | DoGreen | DoBlue;
+  if (XAllocColor(display, DefaultColormap(display, screen), &grey) == 0) {
+    grey.pixel = WhitePixel(display, screen);
+  }
   XSetWindowAttributes attributes{};
-  attributes.background_pixel = grey;
+  attributes.background_pixel = grey.pixel;
   attributes.event_mask = ButtonPressMask;
   const ::Window window = XCreateWindow(
-      display, root, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+      display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
       CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
   XStoreName(display, window, "abc-host-window");
   XMapWindow(display, window);

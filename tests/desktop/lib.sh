@@ -454,3 +454,119 @@ ends_with() {
 
 # log_has FILE PATTERN: the log holds a line matching the extended regex.
 log_has() { grep -E -q "$2" "$1"; }
+
+# --------------------------------------------- the program's pixels on the screen
+
+# The program seeds its random generator from the time of day in UTC, in
+# milliseconds. Run under libfaketime with the clock of the day frozen at
+# 00:00:01 (monotonic clocks left alone, so timers and frames run
+# normally), it draws with seed 1000, and abc-frames with that seed draws
+# the same frames, one each FRAME_INTERVAL_MS. The exporter's clock starts
+# the hint and the frames together: its frames 19 to 68 carry the hint, in
+# rows HINT_TOP to HINT_TOP + HINT_ROWS - 1.
+# shellcheck disable=SC2034 # used by the scripts that source this
+{
+  FAKE_DAY_TIME="2000-01-01 00:00:01"
+  FAKE_SEED=1000
+  FRAME_INTERVAL_MS=100
+  FIRST_HINT_FRAME=19
+  LAST_HINT_FRAME=68
+  HINT_TOP=569
+  HINT_ROWS=13
+  BYTES_PER_RGB=3
+}
+
+# body_of RGB OUT: an 800 x 600 raw RGB picture without the hint's rows.
+body_of() {
+  local line=$((MAIN_WIDTH * BYTES_PER_RGB))
+  {
+    head -c $((HINT_TOP * line)) "$1"
+    tail -c $(((MAIN_HEIGHT - HINT_TOP - HINT_ROWS) * line)) "$1"
+  } >"$2"
+}
+
+# The libfaketime library, with which the program's random seed is fixed
+# (it is drawn from the time of day); fails where it is not installed
+# (Debian package faketime).
+faketime_library() {
+  local library
+  for library in /usr/lib/*/faketime/libfaketime.so.1 /usr/lib/faketime/libfaketime.so.1; do
+    if [[ -e $library ]]; then
+      printf '%s' "$library"
+      return 0
+    fi
+  done
+  return 1
+}
+
+# The exporter's pixel format (abc-frames --format) for a screen's depth.
+format_of_depth() {
+  case $1 in
+    15) echo rgb555 ;;
+    16) echo rgb565 ;;
+    *) echo xrgb8888 ;;
+  esac
+}
+
+# mask_evaluation MASK: the ImageMagick steps that take one channel out of
+# a packed 16-bit pixel and widen it as abc-frames does, by shifting its bits
+# to the top of the byte with the low bits 0.
+mask_evaluation() {
+  local mask=$1 shift_bits=0 bits=0
+  while (((mask & 1) == 0)); do
+    mask=$((mask >> 1))
+    shift_bits=$((shift_bits + 1))
+  done
+  while ((mask & 1)); do
+    mask=$((mask >> 1))
+    bits=$((bits + 1))
+  done
+  # The mask goes first: ImageMagick's right shift rounds what it drops.
+  printf -- '-evaluate And %d -evaluate RightShift %d -evaluate LeftShift %d' \
+    "$1" "$shift_bits" $((8 - bits))
+}
+
+# xwd_region_rgb XWD X Y W H OUT: raw 8-bit RGB of that part of a screen
+# dump, widened from the screen's pixels as abc-frames widens its frames.
+# The pixels are read straight from the dump: ImageMagick's own xwd reader
+# widens narrow channels its own way. A dump of windows with several visuals
+# holds 24-bit pixels, three bytes each, whatever the screen's depth.
+xwd_region_rgb() {
+  local xwd=$1 x=$2 y=$3 w=$4 h=$5 out=$6 header
+  read -r -a header < <(od -An -v -tu4 --endian=big -N100 "$xwd" | tr -s ' \n' '  ')
+  local header_size=${header[0]} height=${header[5]} byte_order=${header[7]}
+  local pixel_bits=${header[11]} line_bytes=${header[12]}
+  local red=${header[14]} green=${header[15]} blue=${header[16]} colours=${header[19]}
+  # The colour table follows the header and the window name, 12 bytes an entry.
+  local offset=$((header_size + colours * 12))
+  local endian=LSB
+  if ((byte_order == 1)); then endian=MSB; fi
+  case "$pixel_bits:$endian" in
+    24:LSB | 32:LSB)
+      if ((red != 0xFF0000 || green != 0xFF00 || blue != 0xFF)); then
+        desktop_log "unexpected masks $red $green $blue"
+        return 1
+      fi
+      local bytes=$((pixel_bits / 8)) layout=bgr
+      if ((bytes == 4)); then layout=bgra; fi
+      # The lines as bytes, cut to the region, then read as pixels.
+      convert -size "${line_bytes}x$height+$offset" -depth 8 "gray:$xwd" \
+        -crop "$((w * bytes))x$h+$((x * bytes))+$y" +repage -depth 8 gray:- |
+        convert -size "${w}x$h" -depth 8 "$layout:-" -alpha off -depth 8 "rgb:$out"
+      ;;
+    16:*)
+      # shellcheck disable=SC2046 # each evaluation is several arguments
+      convert -size "$((line_bytes / 2))x$height+$offset" -depth 16 -endian "$endian" "gray:$xwd" \
+        -crop "${w}x$h+$x+$y" +repage -write mpr:packed +delete \
+        \( mpr:packed $(mask_evaluation "$red") \) \
+        \( mpr:packed $(mask_evaluation "$green") \) \
+        \( mpr:packed $(mask_evaluation "$blue") \) \
+        -evaluate Multiply 257 -combine -depth 8 "rgb:$out"
+      ;;
+    *)
+      desktop_log "unexpected screen dump: $pixel_bits bits a pixel, byte order $endian"
+      return 1
+      ;;
+  esac
+}
+

@@ -1,0 +1,640 @@
+#!/usr/bin/env bash
+# The piece in a host's window, with the real hosts, on Xvfb without a
+# window manager (as a screensaver runs). Rows:
+#
+#   xscreensaver  the daemon, as an unprivileged user (it starts no program
+#                 as root), with the piece in its programs: activated, the
+#                 piece draws in its window; deactivated, the piece ends with
+#                 0 and leaves no process and no shared memory behind
+#   xsecurelock   the locker with XSECURELOCK_SAVER set to the piece: it
+#                 draws; the locker ended by SIGTERM ends it
+#   window-id     abc --window-id on a window of abc-host-window: at 1:1 the
+#                 exporter's frames in the centre, black around; no input
+#                 selected, nothing grabbed; resized to 320 x 200 and to
+#                 900 x 700 while it runs; destroyed: exit code 0, silent
+#   preview       a settings dialog's preview: --root --window-id on 320 x 200
+#   bad-ids       no id, 0, zz, a pixmap, an id of nothing: exit code 1, one
+#                 line naming it, nothing drawn
+#   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
+#   two           two at once on one server, each ended on its own
+#   depth16       the 1:1 comparison on a 16-bit screen
+#   noshm         the 1:1 comparison on a server that shares no memory
+#   depth8        a window of 8 bits: refused before anything is drawn
+#
+#   tests/desktop/screensaver_hosts.sh BUILD_DIR [ROW...]
+#
+# BUILD_DIR holds shell/abc, tools/abc-frames and tests/desktop/
+# abc-host-window. The hosts are the Debian packages xscreensaver and
+# xsecurelock; the comparisons need libfaketime (faketime). Run as root,
+# the script makes the unprivileged user abc-saver for the hosts. Prints
+# one line a check and closes with "N passed, N failed".
+set -u
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/desktop/lib.sh
+source "$HERE/lib.sh"
+
+BUILD_DIR=${1:?usage: screensaver_hosts.sh BUILD_DIR [ROW...]}
+shift
+ROWS=("$@")
+if ((${#ROWS[@]} == 0)); then
+  ROWS=(xscreensaver xsecurelock window-id preview bad-ids signals two depth16 noshm depth8)
+fi
+ABC=$(find_program abc) || exit 1
+# The hosts start it from folders of their own.
+ABC=$(realpath "$ABC")
+FRAMES_TOOL=$(find_program abc-frames) || exit 1
+HOST_WINDOW=$(find_program abc-host-window) || exit 1
+
+START_SECONDS=10
+END_SECONDS=10
+# The scene and where it lies in a window it fits in.
+SCENE_WIDTH=$MAIN_WIDTH
+SCENE_HEIGHT=$MAIN_HEIGHT
+# A frame shows the resting letter and the word: at least this many bright
+# pixels at 1:1, and at 320 x 200 (a third of the size each way).
+LETTER_PIXELS_1TO1=1500
+LETTER_PIXELS_SHRUNK=150
+# The events the piece may select on a host's window: StructureNotify and
+# Exposure, never keys or the pointer.
+ALLOWED_EVENT_MASK=0x28000
+# The seeded run (lib.sh) is shot this long after its launch, when the
+# exporter's hint, which the piece does not show in a host's window, is
+# most likely over; where it is not, the hint's rows are left out.
+COMPARE_AFTER_MS=10000
+EXIT_STARTUP_ERROR=1
+SAVER_USER=abc-saver
+# Only where a test sets it.
+unset XSCREENSAVER_WINDOW
+
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
+# ------------------------------------------------------------- host windows
+
+# host_start NAME W H [X Y]: an abc-host-window driven through two pipes;
+# sets HOST_ID (hexadecimal), the window's id.
+host_start() {
+  local name=$1 dir fd_in fd_out line
+  shift
+  dir=$(desktop_tmp)/host-$name
+  mkdir -p "$dir"
+  rm -f "$dir/in" "$dir/out"
+  mkfifo "$dir/in" "$dir/out"
+  "$HOST_WINDOW" "$@" <"$dir/in" >"$dir/out" 2>"$dir/err" &
+  desktop_track $!
+  exec {fd_in}>"$dir/in"
+  exec {fd_out}<"$dir/out"
+  printf -v "HOST_IN_$name" '%s' "$fd_in"
+  printf -v "HOST_OUT_$name" '%s' "$fd_out"
+  read -r -t "$START_SECONDS" -u "$fd_out" line || return 1
+  HOST_ID=${line#window }
+  [[ $line == "window 0x"* ]]
+}
+
+# host_say NAME COMMAND...: sends a command; its answer is in HOST_ANSWER.
+host_say() {
+  local name=$1 in out
+  shift
+  in=HOST_IN_$name
+  out=HOST_OUT_$name
+  printf '%s\n' "$*" 1>&"${!in}"
+  read -r -t "$START_SECONDS" -u "${!out}" HOST_ANSWER
+}
+
+host_stop() {
+  local in=HOST_IN_$1 out=HOST_OUT_$1
+  local fd_in=${!in} fd_out=${!out}
+  printf 'quit\n' 1>&"$fd_in" 2>/dev/null
+  exec {fd_in}>&- {fd_out}<&-
+}
+
+# -------------------------------------------------------------- the pixels
+
+# window_rgb ID FILE X Y W H: raw 8-bit RGB of part of a window, widened
+# as the exporter widens its frames.
+window_rgb() {
+  local dump
+  dump=$(desktop_tmp)/window.xwd
+  xwd -id "$1" -silent >"$dump" 2>/dev/null && xwd_region_rgb "$dump" "$3" "$4" "$5" "$6" "$2"
+}
+
+# bright_pixels RGB W H: how many pixels are clearly brighter than the host's
+# grey background.
+bright_pixels() {
+  convert -size "${2}x$3" -depth 8 "rgb:$1" -colorspace gray -threshold 70% \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+# place_of W H: "X Y W H" of the scene in a window of that size: centred
+# at 1:1 when it fits, else shrunk to fit, proportions kept (truncated).
+place_of() {
+  awk -v w="$1" -v h="$2" -v sw="$SCENE_WIDTH" -v sh="$SCENE_HEIGHT" 'BEGIN {
+    if (w >= sw && h >= sh) { pw = sw; ph = sh }
+    else if (w * sh <= h * sw) { pw = w; ph = int(sh * w / sw) }
+    else { ph = h; pw = int(sw * h / sh) }
+    printf "%d %d %d %d\n", int((w - pw) / 2), int((h - ph) / 2), pw, ph
+  }'
+}
+
+# letters_shown ID W H MIN: the scene's place in the window holds at least
+# MIN bright pixels.
+letters_shown() {
+  local id=$1 rgb count x y w h
+  read -r x y w h < <(place_of "$2" "$3")
+  rgb=$(desktop_tmp)/letters.rgb
+  window_rgb "$id" "$rgb" "$x" "$y" "$w" "$h" || return 1
+  count=$(bright_pixels "$rgb" "$w" "$h")
+  NOTE="$count bright pixels in ${w}x$h+$x+$y"
+  ((count >= $4))
+}
+
+# frames_change ID W H: the scene's place differs between two shots taken
+# three frames apart.
+frames_change() {
+  local id=$1 first second x y w h
+  read -r x y w h < <(place_of "$2" "$3")
+  first=$(desktop_tmp)/first.rgb
+  second=$(desktop_tmp)/second.rgb
+  window_rgb "$id" "$first" "$x" "$y" "$w" "$h" || return 1
+  sleep 0.3
+  window_rgb "$id" "$second" "$x" "$y" "$w" "$h" || return 1
+  ! cmp -s "$first" "$second"
+}
+
+# black_around ID W H: everything outside the scene's place is black (the
+# host's window is grey where nobody paints it).
+black_around() {
+  local id=$1 rgb x y w h max
+  read -r x y w h < <(place_of "$2" "$3")
+  rgb=$(desktop_tmp)/around.rgb
+  window_rgb "$id" "$rgb" 0 0 "$2" "$3" || return 1
+  max=$(convert -size "${2}x$3" -depth 8 "rgb:$rgb" -fill black \
+    -draw "rectangle $x,$y $((x + w - 1)),$((y + h - 1))" -format '%[fx:round(255*maxima)]' info:)
+  NOTE="brightest channel outside the scene: $max"
+  ((max == 0))
+}
+
+# untouched ID: the host's window still shows its own grey background, not
+# a black pixel in it. (Read by ImageMagick itself, which also reads the
+# dumps of screens with a colour table.)
+untouched() {
+  local dump darkest
+  dump=$(desktop_tmp)/untouched.xwd
+  xwd -id "$1" -silent >"$dump" 2>/dev/null || return 1
+  darkest=$(convert "xwd:$dump" -format '%[fx:round(255*minima)]' info:)
+  NOTE="darkest channel $darkest"
+  ((darkest > 0))
+}
+
+# ---------------------------------------------------- the exporter's frames
+
+# matches_exported SHOT_RGB GUESS FORMAT: the shot of the scene at 1:1 is
+# one of the exporter's frames for the seeded run, searched from GUESS
+# down (frames run behind the wall clock on a busy machine, never ahead),
+# the hint's rows left out of the frames that carry it.
+matches_exported() {
+  local shot=$1 guess=$2 format=$3 dir k frame_rgb
+  dir=$(desktop_tmp)/frames
+  rm -rf "$dir"
+  if ! "$FRAMES_TOOL" --seed "$FAKE_SEED" --out "$dir" --frames $((guess + 1)) --format "$format" \
+    >"$dir.log" 2>&1; then
+    NOTE="abc-frames failed: $(head -c 200 "$dir.log")"
+    return 1
+  fi
+  body_of "$shot" "$dir/shot-body.rgb"
+  for ((k = guess; k >= 0; k--)); do
+    frame_rgb=$dir/frame.rgb
+    convert "$(printf '%s/frame-%05d.png' "$dir" "$k")" -depth 8 "rgb:$frame_rgb" || return 1
+    if ((k >= FIRST_HINT_FRAME && k <= LAST_HINT_FRAME)); then
+      body_of "$frame_rgb" "$dir/frame-body.rgb"
+      if cmp -s "$dir/shot-body.rgb" "$dir/frame-body.rgb"; then
+        NOTE="frame $k, without the hint's rows"
+        return 0
+      fi
+    elif cmp -s "$shot" "$frame_rgb"; then
+      NOTE="frame $k"
+      return 0
+    fi
+  done
+  NOTE="no exported frame up to $guess matches"
+  return 1
+}
+
+# ----------------------------------------------------------------- the piece
+
+# abc_start ARGS...: starts abc with its default signal actions; sets
+# ABC_PID, ERR (its stderr) and LAUNCH_MS. ABC_ENV may hold NAME=VALUE
+# settings for it.
+abc_start() {
+  ERR=$(desktop_tmp)/abc-$RANDOM.err
+  LAUNCH_MS=$(now_ms)
+  "${WITH_DEFAULT_SIGNALS[@]}" ${ABC_ENV[@]+"${ABC_ENV[@]}"} "$ABC" "$@" >/dev/null 2>"$ERR" &
+  ABC_PID=$!
+  desktop_track "$ABC_PID"
+}
+
+abc_start_seeded() {
+  local library
+  library=$(faketime_library) || {
+    desktop_log "libfaketime not found (apt-get install faketime)"
+    return 1
+  }
+  ABC_ENV=(LD_PRELOAD="$library" FAKETIME="$FAKE_DAY_TIME" FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC
+    ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0")
+  abc_start "$@"
+  ABC_ENV=()
+}
+ABC_ENV=()
+
+stderr_empty() {
+  [[ ! -s $1 ]] && return 0
+  NOTE="stderr: $(head -c 200 "$1" | tr '\n' ' ')"
+  return 1
+}
+
+# The shared memory segments that process PID made and that still exist.
+segments_of() { ipcs -m -p 2>/dev/null | awk -v pid="$1" '$3 == pid { print $1 }'; }
+no_segments_of() { [[ -z $(segments_of "$1") ]]; }
+# own_segments PID PID: both processes have segments, none in common.
+own_segments() {
+  local first second
+  first=$(segments_of "$1" | sort)
+  second=$(segments_of "$2" | sort)
+  NOTE="segments ${first//$'\n'/ } and ${second//$'\n'/ }"
+  [[ -n $first && -n $second && -z $(comm -12 <(echo "$first") <(echo "$second")) ]]
+}
+# Once a process has ended, the server lets go of its segments at once.
+segments_gone() {
+  wait_until 5 no_segments_of "$1" && return 0
+  NOTE="segments left: $(segments_of "$1" | tr '\n' ' ')"
+  return 1
+}
+
+# The 1:1 run: black around, the exporter's frames in the centre. Leaves
+# abc running in host "main" (HOST_ID) of W x H.
+compare_run() {
+  local depth=$1 w=1024 h=768 shot x y pw ph guess
+  host_start main "$w" "$h" || {
+    check "abc-host-window makes a window" false
+    return 1
+  }
+  abc_start_seeded --window-id "$HOST_ID" || {
+    check "abc starts under libfaketime" false
+    return 1
+  }
+  check "abc draws letters in the centre of a ${w}x$h window" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" "$w" "$h" "$LETTER_PIXELS_1TO1"
+  check "black around the scene" black_around "$HOST_ID" "$w" "$h"
+  read -r x y pw ph < <(place_of "$w" "$h")
+  sleep "$(awk -v left=$((LAUNCH_MS + COMPARE_AFTER_MS - $(now_ms))) 'BEGIN { print (left > 0 ? left / 1000 : 0) }')"
+  shot=$(desktop_tmp)/compare.rgb
+  window_rgb "$HOST_ID" "$shot" "$x" "$y" "$pw" "$ph"
+  guess=$((($(now_ms) - LAUNCH_MS) / FRAME_INTERVAL_MS))
+  check "at 1:1 the centre equals one of the exporter's frames (depth $depth)" \
+    matches_exported "$shot" "$guess" "$(format_of_depth "$depth")"
+}
+
+# Ends the abc of compare_run by destroying its window.
+destroy_ends() {
+  host_say main destroy
+  check "its window destroyed: abc ends with 0" ends_with "$END_SECONDS" 0
+  check "and says nothing" stderr_empty "$ERR"
+  host_stop main
+}
+
+# ------------------------------------------------------------------ the rows
+
+row_window_id() {
+  local pid
+  compare_run 24 || return
+  pid=$ABC_PID
+  host_say main masks
+  local others=${HOST_ANSWER#others }
+  NOTE="$HOST_ANSWER"
+  check "abc selects only structure and exposure events on the host's window" \
+    test "$((others))" -eq "$((ALLOWED_EVENT_MASK))"
+  host_say main grab
+  NOTE="$HOST_ANSWER"
+  check "abc grabs neither the keyboard nor the pointer" test "$HOST_ANSWER" = "grab keyboard OK pointer OK"
+
+  host_say main resize 320 200
+  check "resized to 320x200: letters shrunk to fit" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" 320 200 "$LETTER_PIXELS_SHRUNK"
+  check "black around the shrunk scene" black_around "$HOST_ID" 320 200
+  check "the shrunk scene moves" wait_until 5 frames_change "$HOST_ID" 320 200
+  host_say main resize 900 700
+  check "resized to 900x700: letters at 1:1 in the centre" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" 900 700 "$LETTER_PIXELS_1TO1"
+  check "black around the scene at 900x700" black_around "$HOST_ID" 900 700
+  destroy_ends
+  check "no shared memory segment left" segments_gone "$pid"
+}
+
+row_preview() {
+  host_start preview 320 200 || return
+  abc_start --root --window-id "$HOST_ID"
+  check "a settings preview (--root --window-id) shows the letters shrunk" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" 320 200 "$LETTER_PIXELS_SHRUNK"
+  check "the preview moves" wait_until 5 frames_change "$HOST_ID" 320 200
+  check "black around the preview" black_around "$HOST_ID" 320 200
+  kill -TERM "$ABC_PID"
+  check "SIGTERM ends the preview with 0" ends_with "$END_SECONDS" 0
+  host_stop preview
+}
+
+row_depth() {
+  compare_run "$1" || return
+  destroy_ends
+}
+
+row_noshm() {
+  compare_run 24 || return
+  NOTE="$(segments_of "$ABC_PID" | tr '\n' ' ')"
+  check "abc shares no memory with the server" no_segments_of "$ABC_PID"
+  destroy_ends
+}
+
+row_depth8() {
+  local w=400 h=300
+  host_start deep "$w" "$h" || return
+  abc_start --window-id "$HOST_ID"
+  check "a window of 8 bits: abc ends with 1" ends_with "$END_SECONDS" "$EXIT_STARTUP_ERROR"
+  NOTE=$(head -c 200 "$ERR")
+  check "saying that it cannot draw there" log_has "$ERR" "^abc: the window $HOST_ID .*cannot draw in"
+  check "having drawn nothing" untouched "$HOST_ID"
+  host_stop deep
+}
+
+# Bad ids: name|arguments|XSCREENSAVER_WINDOW|what stderr says. PIXMAP stands
+# for the id of a pixmap, NOTHING for an id that names nothing.
+BAD_IDS=(
+  "no id|--window-id||'' is not a window id"
+  "zero|--window-id 0||'0' is not a window id"
+  "not a number|--window-id zz||'zz' is not a window id"
+  "a pixmap|--window-id PIXMAP||no window PIXMAP to draw in"
+  "an id of nothing|--window-id NOTHING||no window NOTHING to draw in"
+  "a pixmap named by the screensaver|--root|PIXMAP|no window PIXMAP to draw in"
+  "a malformed id from the screensaver|-root|12ab|'12ab' is not a window id"
+)
+
+row_bad_ids() {
+  local entry name args variable said pixmap nothing=0x1fffffff w=320 h=200
+  host_start bad "$w" "$h" || return
+  host_say bad pixmap
+  pixmap=${HOST_ANSWER#pixmap }
+  for entry in "${BAD_IDS[@]}"; do
+    IFS='|' read -r name args variable said <<<"$entry"
+    args=${args//PIXMAP/$pixmap}
+    args=${args//NOTHING/$nothing}
+    variable=${variable//PIXMAP/$pixmap}
+    said=${said//PIXMAP/$pixmap}
+    said=${said//NOTHING/$nothing}
+    if [[ -n $variable ]]; then ABC_ENV=(XSCREENSAVER_WINDOW="$variable"); fi
+    # shellcheck disable=SC2086 # the arguments are split on purpose
+    abc_start $args
+    ABC_ENV=()
+    CONTEXT="$name: "
+    check "exit code 1" ends_with "$END_SECONDS" "$EXIT_STARTUP_ERROR"
+    NOTE=$(head -c 200 "$ERR")
+    check "one line: $said" test "$(wc -l <"$ERR")" -eq 1 -a "$(grep -cF "abc: $said" "$ERR")" -eq 1
+    CONTEXT=""
+  done
+  check "nothing drawn in the host's window" untouched "$HOST_ID"
+  host_stop bad
+}
+
+# Signals: signal|after ms.
+SIGNAL_CASES=("TERM|50" "TERM|200" "TERM|2000" "HUP|2000" "INT|2000")
+
+row_signals() {
+  local entry signal after_ms pid
+  host_start signals 640 480 || return
+  for entry in "${SIGNAL_CASES[@]}"; do
+    IFS='|' read -r signal after_ms <<<"$entry"
+    abc_start --window-id "$HOST_ID"
+    pid=$ABC_PID
+    sleep "$(awk -v ms="$after_ms" 'BEGIN { print ms / 1000 }')"
+    kill -"$signal" "$ABC_PID"
+    CONTEXT="SIG$signal at $after_ms ms: "
+    check "exit code 0" ends_with "$END_SECONDS" 0
+    check "nothing on stderr" stderr_empty "$ERR"
+    check "no shared memory segment left" segments_gone "$pid"
+    CONTEXT=""
+  done
+  host_stop signals
+}
+
+row_two() {
+  local first first_err first_id second second_err second_id w=400 h=300
+  host_start one "$w" "$h" 0 0 || return
+  first_id=$HOST_ID
+  host_start other "$w" "$h" 500 0 || return
+  second_id=$HOST_ID
+  abc_start --window-id "$first_id"
+  first=$ABC_PID
+  first_err=$ERR
+  abc_start --window-id "$second_id"
+  second=$ABC_PID
+  second_err=$ERR
+  check "two at once: the first draws" wait_until "$START_SECONDS" letters_shown "$first_id" "$w" "$h" \
+    "$LETTER_PIXELS_SHRUNK"
+  check "two at once: the second draws" wait_until "$START_SECONDS" letters_shown "$second_id" "$w" "$h" \
+    "$LETTER_PIXELS_SHRUNK"
+  check "each shares memory with the server in segments of its own" own_segments "$first" "$second"
+  ABC_PID=$first
+  ERR=$first_err
+  kill -TERM "$first"
+  check "SIGTERM to the first ends it with 0" ends_with "$END_SECONDS" 0
+  check "the first says nothing" stderr_empty "$first_err"
+  ERR=$second_err
+  check "the second runs on" kill -0 "$second"
+  check "and still draws" wait_until 5 frames_change "$second_id" "$w" "$h"
+  ABC_PID=$second
+  host_say other destroy
+  check "the second's window destroyed: it ends with 0" ends_with "$END_SECONDS" 0
+  check "the second says nothing" stderr_empty "$ERR"
+  check "no shared memory segment left by either" segments_gone "$first"
+  check "nor by the other" segments_gone "$second"
+  host_stop one
+  host_stop other
+}
+
+# ------------------------------------------------------------- the hosts
+
+# Sets RUN_AS, the command prefix that runs a host as an unprivileged user,
+# and SAVER_HOME, a fresh home for it; makes the user when run as root.
+saver_user() {
+  SAVER_HOME=$(mktemp -d "${TMPDIR:-/tmp}/abc-saver-home.XXXXXX")
+  RUN_AS=()
+  if (($(id -u) != 0)); then return 0; fi
+  if ! id "$SAVER_USER" >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin \
+      "$SAVER_USER" || return 1
+  fi
+  chown "$SAVER_USER:" "$SAVER_HOME"
+  RUN_AS=(setpriv --reuid="$SAVER_USER" --regid="$SAVER_USER" --init-groups)
+  # The hosts run the piece from the build folder.
+  "${RUN_AS[@]}" test -x "$ABC" || {
+    desktop_log "$SAVER_USER cannot run $ABC"
+    return 1
+  }
+}
+
+saver_cleanup() { rm -rf "$SAVER_HOME"; }
+
+# Writes SAVER_HOME/abc-as-host, which runs abc as a host starts it, passes
+# the host's signal on (a host signals the program it started, which is
+# this script) and notes abc's pid and window in abc.started, its stderr in
+# abc.err and its exit code in abc.status.
+write_wrapper() {
+  cat >"$SAVER_HOME/abc-as-host" <<EOF
+#!/bin/bash
+dir=$SAVER_HOME
+"$ABC" "\$@" 2>>"\$dir/abc.err" &
+child=\$!
+printf '%s %s\n' "\$child" "\${XSCREENSAVER_WINDOW:-}" >"\$dir/abc.started"
+note() { [[ -e \$dir/abc.status ]] || printf '%s\n' "\$1" >"\$dir/abc.status"; }
+trap 'kill -TERM "\$child" 2>/dev/null; wait "\$child"; note \$?; exit 0' TERM HUP INT
+wait "\$child"
+note \$?
+EOF
+  chmod 755 "$SAVER_HOME/abc-as-host"
+  if ((${#RUN_AS[@]} > 0)); then chown "$SAVER_USER:" "$SAVER_HOME/abc-as-host"; fi
+}
+
+as_saver() { "${RUN_AS[@]}" env HOME="$SAVER_HOME" DISPLAY="$DISPLAY" "$@"; }
+
+started() { [[ -s $SAVER_HOME/abc.started ]]; }
+ended() { [[ -s $SAVER_HOME/abc.status ]]; }
+
+# Sets HOSTED_PID and HOSTED_WINDOW from abc.started, and HOSTED_W, HOSTED_H.
+read_started() {
+  local geometry
+  read -r HOSTED_PID HOSTED_WINDOW <"$SAVER_HOME/abc.started"
+  geometry=$(window_geometry "$HOSTED_WINDOW")
+  read -r _ _ HOSTED_W HOSTED_H <<<"$geometry"
+  NOTE="pid $HOSTED_PID, window $HOSTED_WINDOW of ${HOSTED_W}x$HOSTED_H"
+  [[ -n $HOSTED_PID && -n $HOSTED_WINDOW && -n $HOSTED_W ]]
+}
+
+status_is() {
+  local status
+  status=$(cat "$SAVER_HOME/abc.status")
+  NOTE="exit code $status"
+  [[ $status == "$1" ]]
+}
+
+# The checks of a piece that a host started: it draws, it moves.
+hosted_draws() {
+  check "the host started abc in its window" read_started || return 1
+  check "abc draws letters in the centre of the host's window" \
+    wait_until "$START_SECONDS" letters_shown "$HOSTED_WINDOW" "$HOSTED_W" "$HOSTED_H" "$LETTER_PIXELS_SHRUNK"
+  check "frame after frame" wait_until 5 frames_change "$HOSTED_WINDOW" "$HOSTED_W" "$HOSTED_H"
+}
+
+# The checks of a piece that its host ended.
+hosted_ended() {
+  check "abc ends with 0" status_is 0
+  check "and says nothing" stderr_empty "$SAVER_HOME/abc.err"
+  check "no abc process left" wait_until 5 exited "$HOSTED_PID"
+  check "no shared memory segment left" segments_gone "$HOSTED_PID"
+}
+
+xscreensaver_up() { as_saver xscreensaver-command -time >/dev/null 2>&1; }
+
+row_xscreensaver() {
+  CONTEXT="xscreensaver: "
+  saver_user || {
+    check "an unprivileged user for the host" false
+    return
+  }
+  write_wrapper
+  # One program, no fading (which delays the start by seconds), no lock.
+  cat >"$SAVER_HOME/.xscreensaver" <<EOF
+mode:		one
+selected:	0
+timeout:	0:30:00
+lock:		False
+splash:		False
+fade:		False
+unfade:		False
+programs:	$SAVER_HOME/abc-as-host --root \n
+EOF
+  desktop_start_group "$SAVER_HOME/xscreensaver.log" \
+    "${RUN_AS[@]}" env HOME="$SAVER_HOME" DISPLAY="$DISPLAY" xscreensaver --no-splash --verbose
+  check "the daemon runs" wait_until "$START_SECONDS" xscreensaver_up || {
+    CHECK_SHOWS_LOG=1 LOG=$SAVER_HOME/xscreensaver.log check "see its log" false
+    saver_cleanup
+    return
+  }
+  as_saver xscreensaver-command -activate >/dev/null
+  if check "-activate starts abc" wait_until "$START_SECONDS" started; then
+    hosted_draws
+    NOTE="XSCREENSAVER_WINDOW=$HOSTED_WINDOW"
+    check "the window named in hexadecimal" test "${HOSTED_WINDOW#0x}" != "$HOSTED_WINDOW"
+    as_saver xscreensaver-command -deactivate >/dev/null
+    check "-deactivate ends abc" wait_until "$END_SECONDS" ended && hosted_ended
+  fi
+  as_saver xscreensaver-command -exit >/dev/null 2>&1
+  CONTEXT=""
+  saver_cleanup
+}
+
+row_xsecurelock() {
+  local locker
+  CONTEXT="xsecurelock: "
+  saver_user || {
+    check "an unprivileged user for the host" false
+    return
+  }
+  write_wrapper
+  # Started without a function or subshell between, so that $! is the
+  # locker itself (setpriv and env replace themselves by it).
+  "${RUN_AS[@]}" env HOME="$SAVER_HOME" DISPLAY="$DISPLAY" XSECURELOCK_SAVER="$SAVER_HOME/abc-as-host" \
+    xsecurelock >"$SAVER_HOME/xsecurelock.log" 2>&1 &
+  locker=$!
+  desktop_track "$locker"
+  if check "the locker starts abc" wait_until "$START_SECONDS" started; then
+    hosted_draws
+    NOTE="XSCREENSAVER_WINDOW=$HOSTED_WINDOW"
+    check "the window named in decimal" test "${HOSTED_WINDOW//[0-9]/}" = ""
+    kill -TERM "$locker"
+    check "SIGTERM to the locker ends abc" wait_until "$END_SECONDS" ended && hosted_ended
+  fi
+  CONTEXT=""
+  saver_cleanup
+}
+
+# ------------------------------------------------------------------- the run
+
+# run_row ROW: runs the row on a server of its own; fails only when the
+# server does not start.
+run_row() {
+  desktop_cleanup
+  case $1 in
+    depth16) desktop_xvfb_start 16 || return 1 ;;
+    depth8) desktop_xvfb_start 8 || return 1 ;;
+    noshm) desktop_xvfb_start 24 -extension MIT-SHM || return 1 ;;
+    *) desktop_xvfb_start 24 || return 1 ;;
+  esac
+  printf -- '--- %s on %s\n' "$1" "$DISPLAY"
+  case $1 in
+    xscreensaver) row_xscreensaver ;;
+    xsecurelock) row_xsecurelock ;;
+    window-id) row_window_id ;;
+    preview) row_preview ;;
+    bad-ids) row_bad_ids ;;
+    signals) row_signals ;;
+    two) row_two ;;
+    depth16) row_depth 16 ;;
+    noshm) row_noshm ;;
+    depth8) row_depth8 ;;
+    *) check "row '$1' is known" false ;;
+  esac
+  return 0
+}
+
+for row in "${ROWS[@]}"; do
+  if ! run_row "$row"; then check "$row: the X server starts" false; fi
+done
+check_summary
