@@ -74,32 +74,19 @@ fi
 
 sleep "$SETTLE_SECONDS"
 
-# Wall time in nanoseconds and CPU ticks of both processes, read together.
-# The ticks (usually 10 ms each) come from /proc/PID/stat; beside them the
-# scheduler's own count of nanoseconds on a CPU, summed over the process's
-# threads (/proc/PID/task/*/schedstat), gives the finer figure.
-now_ns() { date +%s%N; }
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ sum += $1 } END { printf "%d", sum }'; }
-abc_start=$(process_ticks "$ABC_PID")
-xvfb_start=$(process_ticks "$DESKTOP_XVFB_PID")
-abc_start_ns=$(cpu_ns "$ABC_PID")
-xvfb_start_ns=$(cpu_ns "$DESKTOP_XVFB_PID")
-t_start=$(now_ns)
+# Wall time and the CPU time of both processes (lib.sh's cpu_sample).
+read -r t_start abc_start abc_start_ns xvfb_start xvfb_start_ns < <(cpu_sample "$ABC_PID" "$DESKTOP_XVFB_PID")
 
 sleep "$F1_AFTER_SECONDS"
 xdotool key F1
 help_seen=no
 if find_window "$HELP_SECONDS" --name "$HELP_TITLE" >/dev/null; then help_seen=yes; fi
 # The rest of the measured time, counted from its start.
-sleep "$(awk -v start="$t_start" -v now="$(now_ns)" -v total="$SECONDS_MEASURED" \
+sleep "$(awk -v start="$t_start" -v now="$(date +%s%N)" -v total="$SECONDS_MEASURED" \
   'BEGIN { left = total - (now - start) / 1e9; print (left > 0 ? left : 0) }')"
 
-abc_end=$(process_ticks "$ABC_PID")
-xvfb_end=$(process_ticks "$DESKTOP_XVFB_PID")
-abc_end_ns=$(cpu_ns "$ABC_PID")
-xvfb_end_ns=$(cpu_ns "$DESKTOP_XVFB_PID")
-t_end=$(now_ns)
-peak_kb=$(awk '/^VmHWM:/ { print $2 }' "/proc/$ABC_PID/status")
+read -r t_end abc_end abc_end_ns xvfb_end xvfb_end_ns < <(cpu_sample "$ABC_PID" "$DESKTOP_XVFB_PID")
+peak_kb=$(peak_kb "$ABC_PID")
 rss_kb=$(awk '/^VmRSS:/ { print $2 }' "/proc/$ABC_PID/status")
 threads=$(awk '/^Threads:/ { print $2 }' "/proc/$ABC_PID/status")
 

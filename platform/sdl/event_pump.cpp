@@ -8,18 +8,11 @@
 #include <utility>
 
 #include "platform/sdl/key_map.h"
+#include "platform/sdl/queue_wait.h"
 #include "platform/sdl/session_signals.h"
 #include "platform/sdl/timed_poll.h"
 
 namespace abc::sdl {
-namespace {
-
-// The largest pause of one poll while the timeout is "no limit"; waiting in
-// slices of this length still sleeps all the time.
-constexpr std::chrono::hours kLongestPoll{1};
-
-}  // namespace
-
 EventPump::EventPump(Display* display, const MonotonicClock& clock, WindowTable& windows,
                      wm::WindowManagerLink& window_manager, HiddenPointer& pointer)
     : display_(display),
@@ -54,28 +47,18 @@ bool EventPump::NextEvent(Event& event) {
 }
 
 bool EventPump::WaitForEvent(std::int32_t timeout_ms) {
-  // The wait ends at the very moment the millisecond clock reaches start +
-  // timeout, not timeout milliseconds after the call: a call made late in a
-  // millisecond would otherwise sleep into the next one, and the frame clock,
-  // which asks to be woken at its next 100 ms mark, would tick a millisecond
-  // late every few frames.
-  const std::chrono::steady_clock::time_point deadline =
-      clock_.MomentOf(clock_.NowMs() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
-  for (;;) {
-    if (EventReady()) return true;
-    // The window-manager rules may have work due before the caller's
-    // deadline (a map request to repeat, the focus to look at).
-    const std::int32_t manager_ms = window_manager_.Tick();
-    std::chrono::nanoseconds longest = kLongestPoll;
-    if (timeout_ms >= 0) {
-      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-      if (now >= deadline) return false;
-      longest = deadline - now;
-    }
-    if (manager_ms >= 0)
-      longest = std::min<std::chrono::nanoseconds>(longest, std::chrono::milliseconds(manager_ms));
-    SleepUntilInput(longest);
-  }
+  return WaitUntilReady(
+      clock_, timeout_ms, [this] { return EventReady(); },
+      [this](std::chrono::nanoseconds longest) {
+        // The window-manager rules may have work due before the caller's
+        // deadline (a map request to repeat, the focus to look at).
+        const std::int32_t manager_ms = window_manager_.Tick();
+        if (manager_ms >= 0) {
+          longest =
+              std::min<std::chrono::nanoseconds>(longest, std::chrono::milliseconds(manager_ms));
+        }
+        SleepUntilInput(longest);
+      });
 }
 
 void EventPump::SleepUntilInput(std::chrono::nanoseconds longest) {

@@ -10,6 +10,8 @@
 //   shared_pixels       window pixels in memory shared with the X server
 //   hidden_pointer      the pointer hidden over the windows that ask for it
 //   x_event_wait        the one wait for an X event, with a deadline
+//   queue_wait          the wait for the event queue, to the clock's deadline
+//   timed_poll          the wait for the connection, to the nanosecond
 //   x_errors            what errors from the X server do to the program
 //   atoms               the X atoms, interned in one round trip
 //   monotonic_clock     the millisecond clock
@@ -18,6 +20,8 @@
 //   error_box           the modal error box
 //   pixel_format_match  the desktop's pixel format as one the program draws in
 //   display_diagnosis   why a display cannot be opened
+// host_backend.h is the other Backend of this folder: the piece in a host's
+// window, over plain Xlib, with its parts in host/.
 #pragma once
 
 #include <csignal>

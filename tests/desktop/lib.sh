@@ -428,6 +428,25 @@ process_ticks() {
   awk '{ print $14 + $15 }' "/proc/$1/stat"
 }
 
+# cpu_sample PID...: one reading of the wall clock and of the processes' CPU
+# time, taken together: "WALL_NS TICKS NS [TICKS NS]...". The ticks
+# (usually 10 ms each) come from /proc/PID/stat; beside them the
+# scheduler's own count of nanoseconds on a CPU, summed over the process's
+# threads (/proc/PID/task/*/schedstat), gives the finer figure. Printed
+# with "%.0f": mawk's "%d" stops at 2^31.
+cpu_sample() {
+  local pid line
+  line=$(date +%s%N)
+  for pid in "$@"; do
+    line+=" $(process_ticks "$pid") $(cat /proc/"$pid"/task/*/schedstat 2>/dev/null |
+      awk '{ sum += $1 } END { printf "%.0f", sum }')"
+  done
+  printf '%s\n' "$line"
+}
+
+# peak_kb PID: the process's peak resident memory (VmHWM) in kB.
+peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
+
 # ends_with SECONDS CODE: the program $ABC_PID ends in time with exit code
 # CODE. A wrong code is noted with the signal that ended it, if one did, and
 # the head of its stderr, $ERR, where there is one; the tail of its whole

@@ -15,8 +15,10 @@
 #   preview       a settings dialog's preview: --root --window-id on 320 x 200
 #   bad-ids       no id, 0, zz, a pixmap, an id of nothing: exit code 1, one
 #                 line naming it, nothing drawn
+#   other-screen  a window of the server's second screen: the same
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
 #   two           two at once on one server, each ended on its own
+#   lost          the X server gone while abc runs: exit code 3, one line
 #   depth16       the 1:1 comparison on a 16-bit screen
 #   noshm         the 1:1 comparison on a server that shares no memory
 #   depth8        a window of 8 bits: refused before anything is drawn
@@ -38,7 +40,8 @@ BUILD_DIR=${1:?usage: screensaver_hosts.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
-  ROWS=(xscreensaver xsecurelock window-id preview bad-ids signals two depth16 noshm depth8)
+  ROWS=(xscreensaver xsecurelock window-id preview bad-ids other-screen signals two lost depth16
+    noshm depth8)
 fi
 ABC=$(find_program abc) || exit 1
 # The hosts start it from folders of their own.
@@ -63,6 +66,7 @@ ALLOWED_EVENT_MASK=0x28000
 # most likely over; where it is not, the hint's rows are left out.
 COMPARE_AFTER_MS=10000
 EXIT_STARTUP_ERROR=1
+EXIT_DISPLAY_LOST=3
 SAVER_USER=abc-saver
 # Only where a test sets it.
 unset XSCREENSAVER_WINDOW
@@ -365,6 +369,28 @@ row_depth8() {
   host_stop deep
 }
 
+row_other_screen() {
+  local w=320 h=200
+  # The host's window on the server's second screen; abc on its first.
+  DISPLAY=$DISPLAY.1 host_start far "$w" "$h" || return
+  abc_start --window-id "$HOST_ID"
+  check "a window of another screen: abc ends with 1" ends_with "$END_SECONDS" "$EXIT_STARTUP_ERROR"
+  NOTE=$(head -c 200 "$ERR")
+  check "saying so" log_has "$ERR" "^abc: the window $HOST_ID is on screen 1 of the display, not on its default screen 0"
+  DISPLAY=$DISPLAY.1 check "having drawn nothing" untouched "$HOST_ID"
+  host_stop far
+}
+
+row_lost() {
+  host_start lost 640 480 || return
+  abc_start --window-id "$HOST_ID"
+  check "abc draws" wait_until "$START_SECONDS" letters_shown "$HOST_ID" 640 480 "$LETTER_PIXELS_SHRUNK"
+  desktop_kill_server
+  check "the X server gone: abc ends with 3" ends_with "$END_SECONDS" "$EXIT_DISPLAY_LOST"
+  NOTE=$(head -c 200 "$ERR")
+  check "saying so" log_has "$ERR" "^abc: lost the connection to the X display"
+}
+
 # Bad ids: name|arguments|XSCREENSAVER_WINDOW|what stderr says. PIXMAP stands
 # for the id of a pixmap, NOTHING for an id that names nothing.
 BAD_IDS=(
@@ -615,6 +641,7 @@ run_row() {
     depth16) desktop_xvfb_start 16 || return 1 ;;
     depth8) desktop_xvfb_start 8 || return 1 ;;
     noshm) desktop_xvfb_start 24 -extension MIT-SHM || return 1 ;;
+    other-screen) desktop_xvfb_start 24 -screen 1 640x480x24 || return 1 ;;
     *) desktop_xvfb_start 24 || return 1 ;;
   esac
   printf -- '--- %s on %s\n' "$1" "$DISPLAY"
@@ -629,6 +656,8 @@ run_row() {
     depth16) row_depth 16 ;;
     noshm) row_noshm ;;
     depth8) row_depth8 ;;
+    other-screen) row_other_screen ;;
+    lost) row_lost ;;
     *) check "row '$1' is known" false ;;
   esac
   return 0

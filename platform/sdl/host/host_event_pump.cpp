@@ -6,18 +6,12 @@
 #include <array>
 #include <utility>
 
+#include "platform/sdl/queue_wait.h"
 #include "platform/sdl/session_signals.h"
 #include "platform/sdl/timed_poll.h"
 #include "platform/sdl/x_errors.h"
 
 namespace abc::sdl {
-namespace {
-
-// The largest pause of one poll while the timeout is "no limit".
-constexpr std::chrono::hours kLongestPoll{1};
-
-}  // namespace
-
 HostEventPump::HostEventPump(Display* display, const MonotonicClock& clock, HostScene& scene)
     : display_(display), clock_(clock), scene_(scene) {}
 
@@ -40,21 +34,9 @@ bool HostEventPump::NextEvent(Event& event) {
 }
 
 bool HostEventPump::WaitForEvent(std::int32_t timeout_ms) {
-  // The wait ends at the moment the millisecond clock reaches start +
-  // timeout, so that the frame clock, which asks to be woken at its next
-  // mark, is woken in that millisecond and not in the next.
-  const std::chrono::steady_clock::time_point deadline =
-      clock_.MomentOf(clock_.NowMs() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
-  for (;;) {
-    if (EventReady()) return true;
-    std::chrono::nanoseconds longest = kLongestPoll;
-    if (timeout_ms >= 0) {
-      const std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
-      if (now >= deadline) return false;
-      longest = deadline - now;
-    }
-    SleepUntilInput(longest);
-  }
+  return WaitUntilReady(
+      clock_, timeout_ms, [this] { return EventReady(); },
+      [this](std::chrono::nanoseconds longest) { SleepUntilInput(longest); });
 }
 
 void HostEventPump::SleepUntilInput(std::chrono::nanoseconds longest) {
