@@ -69,12 +69,12 @@ TEST(SceneLayout, TheBlackAroundAndTheSceneCoverTheAreaOnce) {
 
 TEST(SceneLayout, PictureAreaOfALostPartOfTheWindow) {
   const SceneLayout centred = LayOutScene(kScene, {1024, 768});
-  EXPECT_EQ(PictureAreaIn(centred, Rect{0, 0, 1024, 768}), Rect(0, 0, 800, 600));
-  EXPECT_EQ(PictureAreaIn(centred, Rect{100, 80, 200, 90}), Rect(0, 0, 88, 6));
+  EXPECT_EQ(PictureAreaIn(centred, Rect{0, 0, 1024, 768}), (Rect{0, 0, 800, 600}));
+  EXPECT_EQ(PictureAreaIn(centred, Rect{100, 80, 200, 90}), (Rect{0, 0, 88, 6}));
   EXPECT_TRUE(PictureAreaIn(centred, Rect{0, 0, 112, 768}).Empty());  // the black only
   const SceneLayout shrunk = LayOutScene(kScene, {320, 200});
-  EXPECT_EQ(PictureAreaIn(shrunk, Rect{0, 0, 320, 200}), Rect(0, 0, 266, 200));
-  EXPECT_EQ(PictureAreaIn(shrunk, Rect{30, 10, 40, 20}), Rect(3, 10, 13, 20));
+  EXPECT_EQ(PictureAreaIn(shrunk, Rect{0, 0, 320, 200}), (Rect{0, 0, 266, 200}));
+  EXPECT_EQ(PictureAreaIn(shrunk, Rect{30, 10, 40, 20}), (Rect{3, 10, 13, 20}));
 }
 
 }  // namespace
