@@ -2,8 +2,8 @@
 
 #include <poll.h>
 
-#include <algorithm>
 #include <array>
+#include <chrono>
 #include <utility>
 
 #include "platform/sdl/queue_wait.h"
@@ -12,6 +12,7 @@
 #include "platform/sdl/x_errors.h"
 
 namespace abc::sdl {
+
 HostEventPump::HostEventPump(Display* display, const MonotonicClock& clock, HostScene& scene)
     : display_(display), clock_(clock), scene_(scene) {}
 
