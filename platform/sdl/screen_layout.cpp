@@ -15,10 +15,14 @@ constexpr int kMonitorsMinor = 5;
 
 ScreenLayout::ScreenLayout(Display* display)
     : display_(display), root_(DefaultRootWindow(display)) {
+  int opcode = 0;
   int error_base = 0;
   int major = 0;
   int minor = 0;
-  if (XRRQueryExtension(display_, &randr_event_base_, &error_base) != 0 &&
+  // Asked plainly first: RandR's own question writes a line on stderr on a
+  // server without it.
+  if (XQueryExtension(display_, RANDR_NAME, &opcode, &randr_event_base_, &error_base) != 0 &&
+      XRRQueryExtension(display_, &randr_event_base_, &error_base) != 0 &&
       XRRQueryVersion(display_, &major, &minor) != 0) {
     lists_monitors_ =
         major > kMonitorsMajor || (major == kMonitorsMajor && minor >= kMonitorsMinor);
