@@ -84,7 +84,8 @@ done
 expect "apt-get can install it" apt-get install -s -q "$deb"
 
 echo "== package contents"
-listing=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+# The sixth column is the name; a link's target follows it after "->".
+listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for file in /usr/games/abc "/usr/share/applications/$app_id.desktop" \
   "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/man/man6/abc.6.gz \
   /usr/share/doc/abc/copyright /usr/share/doc/abc/changelog.gz \
