@@ -51,7 +51,10 @@ class HostBackend final : public Backend {
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
   bool NextEvent(Event& event) override { return pump_->NextEvent(event); }
   // The program's idea of the screen is the host's window.
-  Size ScreenSize() override { return scene_->WindowSize(); }
+  Rect PrimaryMonitor() override {
+    const Size size = scene_->WindowSize();
+    return Rect{0, 0, size.width, size.height};
+  }
   const PixelFormat& DesktopFormat() override { return *format_; }
 
   WindowHandle CreateWindow(const WindowSpec& spec) override;

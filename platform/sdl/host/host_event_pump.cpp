@@ -76,7 +76,11 @@ void HostEventPump::HandOn(const XEvent& event) {
   switch (event.type) {
     case ConfigureNotify: {
       const Size size{event.xconfigure.width, event.xconfigure.height};
-      if (size != scene_.WindowSize()) scene_.Resize(size);
+      if (size != scene_.WindowSize()) {
+        scene_.Resize(size);
+        // The window is the program's screen (Backend::PrimaryMonitor).
+        queue_.emplace_back(EventType::kDisplayChanged, kNoWindow);
+      }
       break;
     }
     case Expose: {

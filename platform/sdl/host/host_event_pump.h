@@ -2,9 +2,10 @@
 // Backend::WaitForEvent). The program reads no input there: what comes in
 // is the end of the session (a signal, or the host's window destroyed) and
 // the server's news of the window, which the scene follows itself (a new
-// size, contents lost). Every X event is read here, in the server's order;
-// the shared pixels' wait for their report (x_event_wait.h) leaves it in
-// Xlib's queue for this pump.
+// size, contents lost); a new size is a change of the program's screen.
+// Every X event is read here, in the server's order; the shared pixels'
+// wait for their report (x_event_wait.h) leaves it in Xlib's queue for
+// this pump.
 #pragma once
 
 #include <X11/Xlib.h>
