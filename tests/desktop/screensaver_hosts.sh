@@ -12,7 +12,8 @@
 #                 exporter's frames in the centre, black around; no input
 #                 selected, nothing grabbed; resized to 320 x 200 and to
 #                 900 x 700 while it runs; destroyed: exit code 0, silent
-#   preview       a settings dialog's preview: --root --window-id on 320 x 200
+#   preview       a settings dialog's preview: --root --window-id on 320 x 200,
+#                 under a window manager (openbox)
 #   bad-ids       no id, 0, zz, a pixmap, an id of nothing: exit code 1, one
 #                 line naming it, nothing drawn
 #   other-screen  a window of the server's second screen: the same
@@ -76,7 +77,8 @@ now_ms() { echo $(($(date +%s%N) / 1000000)); }
 # ------------------------------------------------------------- host windows
 
 # host_start NAME W H [X Y]: an abc-host-window driven through two pipes;
-# sets HOST_ID (hexadecimal), the window's id.
+# sets HOST_ID (hexadecimal), the window's id. A window that does not show
+# is a failed check.
 host_start() {
   local name=$1 dir fd_in fd_out line
   shift
@@ -90,9 +92,12 @@ host_start() {
   exec {fd_out}<"$dir/out"
   printf -v "HOST_IN_$name" '%s' "$fd_in"
   printf -v "HOST_OUT_$name" '%s' "$fd_out"
-  read -r -t "$START_SECONDS" -u "$fd_out" line || return 1
+  read -r -t "$START_SECONDS" -u "$fd_out" line
   HOST_ID=${line#window }
-  [[ $line == "window 0x"* ]]
+  [[ $line == "window 0x"* ]] && return 0
+  NOTE="it said '$line'; stderr: $(head -c 200 "$dir/err")"
+  check "abc-host-window shows its window" false
+  return 1
 }
 
 # host_say NAME COMMAND...: sends a command; its answer is in HOST_ANSWER.
@@ -278,10 +283,7 @@ segments_gone() {
 # abc running in host "main" (HOST_ID) of W x H.
 compare_run() {
   local depth=$1 w=1024 h=768 shot x y pw ph guess
-  host_start main "$w" "$h" || {
-    check "abc-host-window makes a window" false
-    return 1
-  }
+  host_start main "$w" "$h" || return 1
   abc_start_seeded --window-id "$HOST_ID" || {
     check "abc starts under libfaketime" false
     return 1
@@ -642,6 +644,8 @@ run_row() {
     depth8) desktop_xvfb_start 8 || return 1 ;;
     noshm) desktop_xvfb_start 24 -extension MIT-SHM || return 1 ;;
     other-screen) desktop_xvfb_start 24 -screen 1 640x480x24 || return 1 ;;
+    # A settings dialog's preview lies in a window that a manager manages.
+    preview) desktop_start 24 || return 1 ;;
     *) desktop_xvfb_start 24 || return 1 ;;
   esac
   printf -- '--- %s on %s\n' "$1" "$DISPLAY"
