@@ -2,9 +2,10 @@
 // that another program is asked to draw in (abc --window-id), driven by
 // commands on stdin, one a line, each answered by one line on stdout:
 //
-//   abc-host-window WIDTH HEIGHT [X Y]
-//     makes the window at X, Y (0, 0 by default) and prints "window 0xID" once the window is on the
-//     screen, then reads:
+//   abc-host-window WIDTH HEIGHT [X Y [DEPTH]]
+//     makes the window at X, Y (0, 0 by default), in a true-colour visual
+//     of DEPTH bits where one is given (the screen's own by default),
+//     prints "window 0xID" once the window is on the screen, then reads:
 //   resize W H   the window takes that size           -> "resized W H"
 //   destroy      the window is destroyed              -> "destroyed"
 //   pixmap       a pixmap is made (an id of no window) -> "pixmap 0xID"
@@ -19,6 +20,7 @@
 // The window asks for the pointer's buttons itself, as a screensaver's
 // window does, so that a program that wants them too is refused.
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,12 +52,13 @@ int OnError(Display* /*display*/, XErrorEvent* error) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int width = argc == 3 || argc == 5 ? std::atoi(argv[1]) : 0;
-  const int height = argc == 3 || argc == 5 ? std::atoi(argv[2]) : 0;
-  const int x = argc == 5 ? std::atoi(argv[3]) : 0;
-  const int y = argc == 5 ? std::atoi(argv[4]) : 0;
-  if (width <= 0 || height <= 0) {
-    std::cerr << "usage: abc-host-window WIDTH HEIGHT [X Y]" << std::endl;
+  const int width = argc >= 3 ? std::atoi(argv[1]) : 0;
+  const int height = argc >= 3 ? std::atoi(argv[2]) : 0;
+  const int x = argc >= 5 ? std::atoi(argv[3]) : 0;
+  const int y = argc >= 5 ? std::atoi(argv[4]) : 0;
+  const int depth = argc == 6 ? std::atoi(argv[5]) : 0;
+  if (width <= 0 || height <= 0 || argc == 4 || argc > 6) {
+    std::cerr << "usage: abc-host-window WIDTH HEIGHT [X Y [DEPTH]]" << std::endl;
     return kExitUsage;
   }
   Display* display = XOpenDisplay(nullptr);
@@ -66,21 +69,36 @@ int main(int argc, char** argv) {
   XSetErrorHandler(OnError);
   const int screen = DefaultScreen(display);
   const ::Window root = RootWindow(display, screen);
+  // The screen's own visual, or a true-colour one of the depth asked for.
+  Visual* visual = DefaultVisual(display, screen);
+  int window_depth = DefaultDepth(display, screen);
+  Colormap colormap = DefaultColormap(display, screen);
+  if (depth != 0 && depth != window_depth) {
+    XVisualInfo info{};
+    if (XMatchVisualInfo(display, screen, depth, TrueColor, &info) == 0) {
+      std::cerr << "abc-host-window: no true-colour visual of depth " << depth << std::endl;
+      return kExitNoDisplay;
+    }
+    visual = info.visual;
+    window_depth = depth;
+    colormap = XCreateColormap(display, root, visual, AllocNone);
+  }
   // A background that is neither black nor the scene's, so that a part the
-  // guest leaves unpainted shows; taken from the screen's colour table, so
+  // guest leaves unpainted shows; taken from the window's colour table, so
   // that it is grey at every depth.
   XColor grey{};
   grey.red = grey.green = grey.blue = kGreyLevel;
   grey.flags = DoRed | DoGreen | DoBlue;
-  if (XAllocColor(display, DefaultColormap(display, screen), &grey) == 0) {
-    grey.pixel = WhitePixel(display, screen);
-  }
+  if (XAllocColor(display, colormap, &grey) == 0) grey.pixel = WhitePixel(display, screen);
   XSetWindowAttributes attributes{};
   attributes.background_pixel = grey.pixel;
+  attributes.border_pixel = 0;
+  attributes.colormap = colormap;
   attributes.event_mask = ButtonPressMask;
-  const ::Window window = XCreateWindow(
-      display, root, x, y, static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
-      CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &attributes);
+  const ::Window window =
+      XCreateWindow(display, root, x, y, static_cast<unsigned>(width),
+                    static_cast<unsigned>(height), 0, window_depth, InputOutput, visual,
+                    CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   XStoreName(display, window, "abc-host-window");
   XMapWindow(display, window);
   // On the screen once the server says it is viewable (no window manager

@@ -20,7 +20,8 @@
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
 #   two           two at once on one server, each ended on its own
 #   lost          the X server gone while abc runs: exit code 3, one line
-#   depth16       the 1:1 comparison on a 16-bit screen
+#   depth15, depth16  the 1:1 comparison on screens of 15 and 16 bits
+#   depth32       the same in a window of 32 bits (a visual with alpha)
 #   noshm         the 1:1 comparison on a server that shares no memory
 #   depth8        a window of 8 bits: refused before anything is drawn
 #
@@ -41,8 +42,8 @@ BUILD_DIR=${1:?usage: screensaver_hosts.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
-  ROWS=(xscreensaver xsecurelock window-id preview bad-ids other-screen signals two lost depth16
-    noshm depth8)
+  ROWS=(xscreensaver xsecurelock window-id preview bad-ids other-screen signals two lost depth15
+    depth16 depth32 noshm depth8)
 fi
 ABC=$(find_program abc) || exit 1
 # The hosts start it from folders of their own.
@@ -279,11 +280,13 @@ segments_gone() {
   return 1
 }
 
-# The 1:1 run: black around, the exporter's frames in the centre. Leaves
-# abc running in host "main" (HOST_ID) of W x H.
+# compare_run DEPTH [WINDOW_DEPTH]: the 1:1 run on a screen of DEPTH bits,
+# in a window of the screen's depth or of WINDOW_DEPTH: black around, the
+# exporter's frames in the centre. Leaves abc running in host "main"
+# (HOST_ID).
 compare_run() {
-  local depth=$1 w=1024 h=768 shot x y pw ph guess
-  host_start main "$w" "$h" || return 1
+  local depth=${2:-$1} w=1024 h=768 shot x y pw ph guess
+  host_start main "$w" "$h" 0 0 "${2:-0}" || return 1
   abc_start_seeded --window-id "$HOST_ID" || {
     check "abc starts under libfaketime" false
     return 1
@@ -349,7 +352,7 @@ row_preview() {
 }
 
 row_depth() {
-  compare_run "$1" || return
+  compare_run "$@" || return
   destroy_ends
 }
 
@@ -640,6 +643,7 @@ row_xsecurelock() {
 run_row() {
   desktop_cleanup
   case $1 in
+    depth15) desktop_xvfb_start 15 || return 1 ;;
     depth16) desktop_xvfb_start 16 || return 1 ;;
     depth8) desktop_xvfb_start 8 || return 1 ;;
     noshm) desktop_xvfb_start 24 -extension MIT-SHM || return 1 ;;
@@ -657,7 +661,9 @@ run_row() {
     bad-ids) row_bad_ids ;;
     signals) row_signals ;;
     two) row_two ;;
+    depth15) row_depth 15 ;;
     depth16) row_depth 16 ;;
+    depth32) row_depth 24 32 ;;
     noshm) row_noshm ;;
     depth8) row_depth8 ;;
     other-screen) row_other_screen ;;
