@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests in a
 # normal, a sanitizer and a clang build, the install and the Debian package,
-# and the desktop tests under Xvfb and openbox. Every build here treats
-# warnings as errors.
+# the desktop tests under Xvfb and openbox, the screensaver hosts and the
+# window managers' matrix. Every build here treats warnings as errors.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -53,6 +53,9 @@ fi
 echo "== faults on the desktop"
 bash "$root/tests/desktop/faults.sh" "$root/build"
 bash "$root/tests/desktop/faults.sh" "$root/build-asan" 24
+
+echo "== the piece in screensavers' windows"
+bash "$root/tests/desktop/screensaver_hosts.sh" "$root/build"
 
 echo "== desktop matrix: window managers and Wayland compositors"
 bash "$root/tests/desktop/desktop_matrix.sh" "$root/build"
