@@ -21,6 +21,7 @@
 // window does, so that a program that wants them too is refused.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,11 @@ namespace {
 constexpr int kExitUsage = 2;
 constexpr int kExitNoDisplay = 1;
 constexpr unsigned short kGreyLevel = 0x8000;
+// How often, and for how long at most, the window's being viewable is looked
+// at: every 10 ms for 10 s, with the map request made again every 250 ms.
+constexpr int kViewableLookIntervalUs = 10'000;
+constexpr int kViewableLooks = 1000;
+constexpr int kLooksPerMapRequest = 25;
 
 void Answer(const std::string& line) {
   std::cout << line << std::endl;
@@ -100,11 +106,14 @@ int main(int argc, char** argv) {
                     static_cast<unsigned>(height), 0, window_depth, InputOutput, visual,
                     CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   XStoreName(display, window, "abc-host-window");
-  XMapWindow(display, window);
-  // On the screen once the server says it is viewable (no window manager
-  // runs in these tests, so that is at once).
+  // On the screen once the server says it is viewable: at once without a
+  // window manager; under one, once it has framed the window. A manager that
+  // is still starting may drop the request, so it is made again now and then.
   XWindowAttributes state{};
-  while (XGetWindowAttributes(display, window, &state) != 0 && state.map_state != IsViewable) {
+  for (int look = 0; look < kViewableLooks; ++look) {
+    if (look % kLooksPerMapRequest == 0) XMapWindow(display, window);
+    if (XGetWindowAttributes(display, window, &state) == 0 || state.map_state == IsViewable) break;
+    usleep(kViewableLookIntervalUs);
   }
   Answer("window " + Hex(window));
 
