@@ -68,6 +68,8 @@ class SdlBackend final : public Backend {
 
  private:
   void PaintBackground(WindowRecord& record);
+  // Lets go of a hidden window's pixels (see HideWindows).
+  void ReleasePixels(WindowRecord& record);
   // The window's shared pixels at its present size, made anew when its size
   // changed; null where the server shares no memory with the program.
   sdl::SharedPixels* SharedPixelsFor(WindowRecord& record);
@@ -253,8 +255,20 @@ void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
     XWithdrawWindow(display_, record->xwindow, screen);
     window_manager_->Withdrawn(record->xwindow);
     record->shown = false;
+    ReleasePixels(*record);
   }
   XFlush(display_);
+}
+
+void SdlBackend::ReleasePixels(WindowRecord& record) {
+  // A hidden window shows nothing, and a help window is never shown again:
+  // its pixels and their shared segment go back to the system. The window
+  // then counts as one whose pixels were lost, and whoever draws into it
+  // next gives them back first (RestoreWindowPixels), as after a change of
+  // size.
+  if (record.shared == nullptr) return;
+  record.shared.reset();
+  record.pixels_lost = true;
 }
 
 void SdlBackend::DestroyWindow(WindowHandle window) {
