@@ -156,12 +156,6 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
     XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
   }
 
-  if (!spec.class_name.empty()) {
-    std::string name = spec.class_name;
-    std::string klass = spec.class_name;
-    XClassHint hint{name.data(), klass.data()};
-    XSetClassHint(display_, record.xwindow, &hint);
-  }
   const WindowRecord* owner = windows_.Find(spec.owner);
   window_manager_->Describe(record.xwindow, spec, owner != nullptr ? owner->xwindow : None);
   if (spec.icon.argb.size() == static_cast<std::size_t>(Icon::kSize) * Icon::kSize) {
