@@ -158,17 +158,6 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
 
   const WindowRecord* owner = windows_.Find(spec.owner);
   window_manager_->Describe(record.xwindow, spec, owner != nullptr ? owner->xwindow : None);
-  if (spec.icon.argb.size() == static_cast<std::size_t>(Icon::kSize) * Icon::kSize) {
-    std::vector<std::uint32_t> pixels(spec.icon.argb.begin(), spec.icon.argb.end());
-    constexpr int kIconDepth = 32;
-    constexpr int kIconPitch = Icon::kSize * 4;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.data(), Icon::kSize, Icon::kSize, kIconDepth, kIconPitch, SDL_PIXELFORMAT_ARGB8888);
-    if (icon != nullptr) {
-      SDL_SetWindowIcon(sdl, icon);
-      SDL_FreeSurface(icon);
-    }
-  }
   // The server paints the background itself the moment the window appears,
   // before the program has drawn anything. On a TrueColor visual the pixel
   // value is the colour packed in the desktop's format.

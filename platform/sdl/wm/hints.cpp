@@ -113,6 +113,8 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
                   PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
                   static_cast<int>(states.size()));
 
+  SetIcon(xwindow, spec.icon);
+
   const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
   XChangeProperty(display_, xwindow, atoms_[AtomName::kMotifWmHints],
                   atoms_[AtomName::kMotifWmHints], kPropertyFormat32, PropModeReplace,
@@ -146,6 +148,22 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
   XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
 
   Place(xwindow, spec);
+}
+
+void WindowHints::SetIcon(::Window xwindow, const Icon& icon) {
+  constexpr auto kPixels = static_cast<std::size_t>(Icon::kSize) * Icon::kSize;
+  if (icon.argb.size() != kPixels) return;
+  // Its width and height, then its pixels, each a 32-bit value held in a
+  // long as Xlib takes them. The server keeps the property: the program
+  // keeps no copy of the icon for each window.
+  std::vector<unsigned long> data;
+  data.reserve(2 + kPixels);
+  data.push_back(Icon::kSize);
+  data.push_back(Icon::kSize);
+  data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmIcon], XA_CARDINAL, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
 }
 
 void WindowHints::Place(::Window xwindow, const WindowSpec& spec) {

@@ -1,6 +1,6 @@
 // The properties that make each window what it is for the window manager:
-// its class, type, state, size and position hints, decorations, focus
-// model, owner and group, all set before the window is first shown, so that
+// its class, icon, type, state, size and position hints, decorations,
+// focus model, owner and group, all set before the window is first shown, so that
 // managers place and treat it right away.
 #pragma once
 
@@ -34,6 +34,8 @@ class WindowHints {
   // The window that stands for the program as a whole in every window's
   // group hint, made with the first window described.
   ::Window GroupLeader(const WindowSpec& spec);
+  // The icon that desktops show for the window (_NET_WM_ICON).
+  void SetIcon(::Window xwindow, const Icon& icon);
 
   Display* display_;
   const Atoms& atoms_;
