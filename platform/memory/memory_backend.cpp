@@ -338,6 +338,12 @@ void MemoryBackend::HideWindows(std::span<const WindowHandle> windows) {
     stacking_.erase(self);
     ExposeBelow(w->bounds, below);
     if (focus_ == h) SetFocus(kNoWindow);
+    // As on the desktop, a hidden window's pixels go back to the window
+    // system: whoever draws into it next gives them back first.
+    if (w->spec.contents == WindowContents::kDrawn) {
+      w->pixels = Surface();
+      w->pixels_lost = true;
+    }
   }
   hide_calls_.push_back(hidden);
 }
@@ -423,6 +429,9 @@ bool MemoryBackend::RestoreWindowPixels(WindowHandle window) {
   if (w->pixels_lost) {
     // Given back as new memory, painted with the background.
     w->pixels_lost = false;
+    if (w->pixels.Width() != w->bounds.Width() || w->pixels.Height() != w->bounds.Height()) {
+      w->pixels = Surface(w->bounds.Width(), w->bounds.Height(), format_);
+    }
     FillRect(w->pixels.View(), ClientArea(*w), PackColorRef(format_, w->spec.background_bgr));
   }
   return true;

@@ -12,8 +12,10 @@
 // them; a part of a window that is uncovered (a window above it hid or moved)
 // or exposed by the script shows the window's background colour and gets an
 // expose event; lost pixels show garbage until they are flushed again. A
-// window of WindowContents::kBackgroundOnly has no pixels and always shows
-// its background.
+// hidden window gives its pixels back, as on the desktop: they count as lost
+// until the program restores them to draw again. A window of
+// WindowContents::kBackgroundOnly has no pixels and always shows its
+// background.
 #pragma once
 
 #include <cstdint>

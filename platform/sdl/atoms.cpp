@@ -28,6 +28,7 @@ constexpr std::array<NamedAtom, kAtomCount> kNames = {{
     {AtomName::kNetWmStateMaximizedHorz, "_NET_WM_STATE_MAXIMIZED_HORZ"},
     {AtomName::kNetClientListStacking, "_NET_CLIENT_LIST_STACKING"},
     {AtomName::kNetWmName, "_NET_WM_NAME"},
+    {AtomName::kNetWmIcon, "_NET_WM_ICON"},
     {AtomName::kUtf8String, "UTF8_STRING"},
     {AtomName::kMotifWmHints, "_MOTIF_WM_HINTS"},
     {AtomName::kTimestampProbe, "_ABC_TIMESTAMP_PROBE"},

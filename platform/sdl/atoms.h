@@ -28,6 +28,7 @@ enum class AtomName : std::uint8_t {
   kNetWmStateMaximizedHorz,
   kNetClientListStacking,
   kNetWmName,
+  kNetWmIcon,
   kUtf8String,
   kMotifWmHints,
   // The program's own property, changed only to learn the server's time.

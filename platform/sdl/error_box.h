@@ -8,8 +8,9 @@
 namespace abc::sdl {
 
 // Shows a modal box with an error icon, the caption, the message and one OK
-// button, in front of `owner` (may be null), and returns when it is closed.
-// Where no box can be shown, the message goes to stderr instead.
+// button, in front of `owner` (may be null), and returns when it is closed
+// (at once where no box can be shown). The message also goes to stderr, as
+// one line.
 void ShowErrorBox(SDL_Window* owner, std::string_view caption, std::string_view message);
 
 }  // namespace abc::sdl

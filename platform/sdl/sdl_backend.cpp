@@ -69,6 +69,8 @@ class SdlBackend final : public Backend {
 
  private:
   void PaintBackground(WindowRecord& record);
+  // Lets go of a hidden window's pixels (see HideWindows).
+  void ReleasePixels(WindowRecord& record);
   // The window's shared pixels at its present size, made anew when its size
   // changed; null where the server shares no memory with the program.
   sdl::SharedPixels* SharedPixelsFor(WindowRecord& record);
@@ -154,25 +156,8 @@ WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {
     XSetWindowColormap(display_, record.xwindow, DefaultColormap(display_, screen));
   }
 
-  if (!spec.class_name.empty()) {
-    std::string name = spec.class_name;
-    std::string klass = spec.class_name;
-    XClassHint hint{name.data(), klass.data()};
-    XSetClassHint(display_, record.xwindow, &hint);
-  }
   const WindowRecord* owner = windows_.Find(spec.owner);
   window_manager_->Describe(record.xwindow, spec, owner != nullptr ? owner->xwindow : None);
-  if (spec.icon.argb.size() == static_cast<std::size_t>(Icon::kSize) * Icon::kSize) {
-    std::vector<std::uint32_t> pixels(spec.icon.argb.begin(), spec.icon.argb.end());
-    constexpr int kIconDepth = 32;
-    constexpr int kIconPitch = Icon::kSize * 4;
-    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
-        pixels.data(), Icon::kSize, Icon::kSize, kIconDepth, kIconPitch, SDL_PIXELFORMAT_ARGB8888);
-    if (icon != nullptr) {
-      SDL_SetWindowIcon(sdl, icon);
-      SDL_FreeSurface(icon);
-    }
-  }
   // The server paints the background itself the moment the window appears,
   // before the program has drawn anything. On a TrueColor visual the pixel
   // value is the colour packed in the desktop's format.
@@ -253,8 +238,20 @@ void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
     XWithdrawWindow(display_, record->xwindow, screen);
     window_manager_->Withdrawn(record->xwindow);
     record->shown = false;
+    ReleasePixels(*record);
   }
   XFlush(display_);
+}
+
+void SdlBackend::ReleasePixels(WindowRecord& record) {
+  // A hidden window shows nothing, and a help window is never shown again:
+  // its pixels and their shared segment go back to the system. The window
+  // then counts as one whose pixels were lost, and whoever draws into it
+  // next gives them back first (RestoreWindowPixels), as after a change of
+  // size.
+  if (record.shared == nullptr) return;
+  record.shared.reset();
+  record.pixels_lost = true;
 }
 
 void SdlBackend::DestroyWindow(WindowHandle window) {

@@ -18,6 +18,7 @@
 //   session_signals     the session's end announced by signals
 //   key_map             SDL key codes to the program's virtual-key codes
 //   error_box           the modal error box
+//   tied_children       processes the program starts that must end with it
 //   pixel_format_match  the desktop's pixel format as one the program draws in
 //   display_diagnosis   why a display cannot be opened
 // host_backend.h is the other Backend of this folder: the piece in a host's

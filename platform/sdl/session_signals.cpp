@@ -9,6 +9,7 @@
 #include <cstddef>
 
 #include "platform/process_exit.h"
+#include "platform/sdl/tied_children.h"
 
 namespace abc::sdl {
 namespace {
@@ -38,10 +39,12 @@ extern "C" void OnSessionSignal(int /*signal_number*/) {
 }
 
 // The loop did not get to the signal in time: the program is stuck in a call
-// it cannot leave. Ending the process closes the display connection, and the
-// X server then removes every window of the program at once, which is what
-// exit processing would have shown.
+// it cannot leave (a modal box waits for OK). Ending the process closes the
+// display connection, and the X server then removes every window of the
+// program at once, which is what exit processing would have shown; the
+// processes it started for the call end first.
 extern "C" void OnSessionWatchdog(int /*signal_number*/) {
+  EndTiedChildren();
   static constexpr char kMessage[] = "abc: ended at the session's request\n";
   [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
   _exit(ABC_EXIT_OK);
@@ -94,6 +97,21 @@ void RestoreSessionSignalHandlers() {
   g_installed = false;
 }
 
+void SessionSignalsToDefaults() {
+  struct sigaction default_action {};
+  default_action.sa_handler = SIG_DFL;
+  sigemptyset(&default_action.sa_mask);
+  struct sigaction current {};
+  for (int sig : kSessionSignals) {
+    if (sigaction(sig, nullptr, &current) == 0 && current.sa_handler == OnSessionSignal) {
+      sigaction(sig, &default_action, nullptr);
+    }
+  }
+  if (sigaction(SIGALRM, nullptr, &current) == 0 && current.sa_handler == OnSessionWatchdog) {
+    sigaction(SIGALRM, &default_action, nullptr);
+  }
+}
+
 bool TakeSessionEnd() {
   if (g_session_end_pending == 0) return false;
   g_session_end_pending = 0;
@@ -101,6 +119,10 @@ bool TakeSessionEnd() {
   while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], drain, sizeof drain) > 0) {
   }
   return true;
+}
+
+bool SessionEndPending() {
+  return g_session_end_pending != 0;
 }
 
 int SessionWakeFd() {

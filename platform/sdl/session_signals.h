@@ -18,10 +18,18 @@ namespace abc::sdl {
 void InstallSessionSignalHandlers(const volatile sig_atomic_t* earlier = nullptr);
 // Puts back the handlers that were there before.
 void RestoreSessionSignalHandlers();
+// For a child process right after the fork: the signals the handlers hear
+// take their default action there again (an ignored one stays ignored), so
+// that a signal to the whole session ends the child at once. Safe to call
+// where only async-signal-safe calls are allowed.
+void SessionSignalsToDefaults();
 
 // True once a signal has arrived since the last call; clears the flag and
 // empties the wake-up pipe.
 bool TakeSessionEnd();
+// Whether a signal has arrived that TakeSessionEnd has not taken yet. Safe
+// to call where only async-signal-safe calls are allowed.
+bool SessionEndPending();
 
 // The read end of a pipe that receives one byte per signal, to be polled
 // beside the X connection so that a signal wakes a sleeping loop at once.

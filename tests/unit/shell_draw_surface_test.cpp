@@ -81,9 +81,13 @@ TEST_F(LostPixels, PictureSurfacesAreRebuiltOnePerItemAndTheAnimationGoesOn) {
   bool marker_gone = false;
   bool one_surface_each = true;
   bool window_shows_frames = false;
+  // Whether the window has its pixels at the last frame (exit processing
+  // then hides it, which gives them back).
+  bool pixels_kept = false;
   Settings.on_frame = [&](const SurfaceView& window) {
     const std::uint32_t now_ms = backend.NowMs();
     frames.push_back(now_ms);
+    pixels_kept = !backend.Find(kMain)->pixels_lost;
     frame_counts.push_back(Scene.FrameCount);
     scene::TDXImageList& images = *Fenetre->ImageList;
     // Mark each picture surface just before the loss; a rebuilt surface is
@@ -106,7 +110,7 @@ TEST_F(LostPixels, PictureSurfacesAreRebuiltOnePerItemAndTheAnimationGoesOn) {
   EXPECT_TRUE(marker_gone);
   EXPECT_TRUE(one_surface_each);
   EXPECT_TRUE(window_shows_frames);
-  EXPECT_FALSE(backend.Find(kMain)->pixels_lost);
+  EXPECT_TRUE(pixels_kept);
   EXPECT_EQ(frames.back(), kEndMs - kFrameIntervalMs);
   for (std::size_t i = 0; i < frame_counts.size(); ++i) {
     EXPECT_EQ(frame_counts[i], static_cast<std::int32_t>(i + 1));

@@ -137,6 +137,74 @@ TEST_F(HelpWindow, ARepaintAfterAResizeShowsTheTextAtWhateverSizeItIsGiven) {
   EXPECT_EQ(seen[2], seen[0]) << "all of it again at the window's own size";
 }
 
+TEST_F(HelpWindow, HiddenWindowsHoldNoPixelsHoweverManyHelpsWereShown) {
+  // F1, a click on the main window to take the keys back, F1 again: a new
+  // help window every 200 ms, up to 25 shown at once, each hiding 5 s after
+  // its creation.
+  constexpr int kDisplays = 100;
+  constexpr std::uint32_t kEveryMs = 200;
+  MemoryBackend backend;
+  for (int i = 0; i < kDisplays; ++i) {
+    const std::uint32_t at_ms = kF1Ms + static_cast<std::uint32_t>(i) * kEveryMs;
+    backend.At(at_ms, Action::kKeyDown, vk::kF1);
+    backend.At(at_ms + kEveryMs / 2, Action::kFocusWindow, 0, kMain);
+  }
+  const std::uint32_t last_hidden_ms = kF1Ms + (kDisplays - 1) * kEveryMs + kHelpShownMs;
+  backend.SetEndOfTime(last_hidden_ms + 1000);
+  const auto help_bytes = static_cast<std::size_t>(help_text::kWidth) * help_text::kHeight * 4;
+  int most_shown = 0;
+  bool only_shown_ones_hold_pixels = true;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) {
+    int shown = 0;
+    for (const MemoryBackend::Window& window : backend.Windows()) {
+      if (window.handle < kFirstHelp) continue;
+      shown += window.visible;
+      const std::size_t expected = window.visible ? help_bytes : 0;
+      if (window.pixels.ByteSize() != expected) {
+        only_shown_ones_hold_pixels = false;
+        ADD_FAILURE() << "help window " << window.handle << " at " << now_ms << " holds "
+                      << window.pixels.ByteSize() << " bytes";
+      }
+    }
+    most_shown = std::max(most_shown, shown);
+  });
+  Run(backend);
+  EXPECT_EQ(HelpWindows(backend).size(), static_cast<std::size_t>(kDisplays));
+  EXPECT_EQ(most_shown, static_cast<int>(kHelpShownMs / kEveryMs));
+  EXPECT_TRUE(only_shown_ones_hold_pixels);
+}
+
+TEST_F(HelpWindow, ShownAgainItMakesItsPixelsAnewAndShowsTheSameText) {
+  // The program never shows a hidden help window again; the window itself
+  // must still be able to, with pixels made anew.
+  // Frames come at whole tenths of a second: one while the window is shown,
+  // one after it has hidden itself.
+  constexpr std::uint32_t kShownMs = 2000;
+  constexpr std::uint32_t kAgainMs = 7000;
+  MemoryBackend backend;
+  backend.At(kF1Ms, Action::kKeyDown, vk::kF1);
+  backend.SetEndOfTime(kAgainMs + 1000);
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> again;
+  bool released_while_hidden = false;
+  OnEachFrame(backend, [&](std::uint32_t now_ms) {
+    const MemoryBackend::Window& help = *backend.Find(kFirstHelp);
+    if (now_ms == kShownMs) first = Snapshot(help.shown.View(), Whole(help.shown.View()));
+    if (now_ms == kAgainMs) {
+      released_while_hidden = !help.visible && help.pixels.ByteSize() == 0;
+      Interaction->Show();
+    }
+    if (now_ms == kAgainMs + kFrameIntervalMs) {
+      again = Snapshot(help.shown.View(), Whole(help.shown.View()));
+    }
+  });
+  Run(backend);
+  EXPECT_TRUE(released_while_hidden);
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(backend.Find(kFirstHelp)->shown_count, 2);
+}
+
 TEST_F(HelpWindow, TakesTheKeysWhileShownAndGivesThemBackWhenItHides) {
   MemoryBackend backend;
   backend.At(kF1Ms, Action::kKeyDown, vk::kF1);

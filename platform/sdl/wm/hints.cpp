@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "platform/sdl/wm/property_list.h"
@@ -23,15 +24,42 @@ struct MotifWmHints {
 };
 constexpr int kMotifHintsLength = 5;
 
+// The window's class (WM_CLASS), by which desktops group and name windows;
+// none when the class is empty.
+void SetClass(Display* display, ::Window xwindow, const std::string& class_name) {
+  if (class_name.empty()) return;
+  std::string name = class_name;
+  std::string klass = class_name;
+  XClassHint hint{name.data(), klass.data()};
+  XSetClassHint(display, xwindow, &hint);
+}
+
 }  // namespace
 
 WindowHints::WindowHints(Display* display, const Atoms& atoms, Manager& manager,
                          ManagedWindows& windows)
     : display_(display), atoms_(atoms), manager_(manager), windows_(windows) {}
 
+WindowHints::~WindowHints() {
+  if (group_leader_ != None) XDestroyWindow(display_, group_leader_);
+}
+
+::Window WindowHints::GroupLeader(const WindowSpec& spec) {
+  if (group_leader_ != None) return group_leader_;
+  // The group hint names a window that must exist (ICCCM 4.1.11); it may
+  // be one kept only for that and never mapped, which no manager ever
+  // shows or manages. The program's windows come and go in any order, so
+  // none of them is the leader. It carries the windows' class, where
+  // desktops look for the program's name.
+  group_leader_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, 0);
+  SetClass(display_, group_leader_, spec.class_name);
+  return group_leader_;
+}
+
 void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
   ManagedWindow& record = windows_.Add(xwindow);
   record.focus = spec.focus;
+  SetClass(display_, xwindow, spec.class_name);
   record.stacking = spec.stacking;
 
   // Under a manager that raises a clicked window above the others, with no
@@ -85,6 +113,8 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
                   PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
                   static_cast<int>(states.size()));
 
+  SetIcon(xwindow, spec.icon);
+
   const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
   XChangeProperty(display_, xwindow, atoms_[AtomName::kMotifWmHints],
                   atoms_[AtomName::kMotifWmHints], kPropertyFormat32, PropModeReplace,
@@ -99,8 +129,9 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
   XWMHints* hints = XGetWMHints(display_, xwindow);
   XWMHints fresh{};
   XWMHints* target = hints != nullptr ? hints : &fresh;
-  target->flags |= InputHint;
+  target->flags |= InputHint | WindowGroupHint;
   target->input = takes_input ? True : False;
+  target->window_group = GroupLeader(spec);
   XSetWMHints(display_, xwindow, target);
   if (hints != nullptr) XFree(hints);
 
@@ -117,6 +148,22 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
   XSetWMProtocols(display_, xwindow, kept.data(), static_cast<int>(kept.size()));
 
   Place(xwindow, spec);
+}
+
+void WindowHints::SetIcon(::Window xwindow, const Icon& icon) {
+  constexpr auto kPixels = static_cast<std::size_t>(Icon::kSize) * Icon::kSize;
+  if (icon.argb.size() != kPixels) return;
+  // Its width and height, then its pixels, each a 32-bit value held in a
+  // long as Xlib takes them. The server keeps the property: the program
+  // keeps no copy of the icon for each window.
+  std::vector<unsigned long> data;
+  data.reserve(2 + kPixels);
+  data.push_back(Icon::kSize);
+  data.push_back(Icon::kSize);
+  data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmIcon], XA_CARDINAL, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
 }
 
 void WindowHints::Place(::Window xwindow, const WindowSpec& spec) {

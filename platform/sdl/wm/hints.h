@@ -1,7 +1,7 @@
 // The properties that make each window what it is for the window manager:
-// its type, state, size and position hints, decorations, focus model and
-// owner, all set before the window is first shown, so that managers place
-// and treat it right away.
+// its class, icon, type, state, size and position hints, decorations,
+// focus model, owner and group, all set before the window is first shown, so that
+// managers place and treat it right away.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -17,6 +17,9 @@ class WindowHints {
  public:
   // Every argument must outlive this.
   WindowHints(Display* display, const Atoms& atoms, Manager& manager, ManagedWindows& windows);
+  ~WindowHints();
+  WindowHints(const WindowHints&) = delete;
+  WindowHints& operator=(const WindowHints&) = delete;
 
   // Gives a new, unmapped window the properties the program asks for it, and
   // starts its record. `owner` is the X window of the window's owner (None
@@ -28,10 +31,17 @@ class WindowHints {
   void Place(::Window xwindow, const WindowSpec& spec);
 
  private:
+  // The window that stands for the program as a whole in every window's
+  // group hint, made with the first window described.
+  ::Window GroupLeader(const WindowSpec& spec);
+  // The icon that desktops show for the window (_NET_WM_ICON).
+  void SetIcon(::Window xwindow, const Icon& icon);
+
   Display* display_;
   const Atoms& atoms_;
   Manager& manager_;
   ManagedWindows& windows_;
+  ::Window group_leader_ = None;
 };
 
 }  // namespace abc::sdl::wm
