@@ -28,12 +28,13 @@ source "$HERE/lib.sh"
 
 BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
-ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 none mutter sway kwin_wayland
-  twm weston weston-nested openbox-race openbox-signals)
+ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 spectrwm xmonad herbstluftwm
+  evilwm none mutter sway kwin_wayland twm weston weston-nested openbox-race openbox-signals)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
 
 ABC=$(find_program abc) || exit 1
+MANAGER_PROBE=$(find_program abc-manager-probe) || exit 1
 
 DEPTH=24
 # Limits: generous for a loaded machine; every wait ends as soon as its
@@ -48,6 +49,10 @@ LEAVE_SECONDS=15
 # How long the pointer's move to the backdrop, and a click there, are
 # watched for a change of focus.
 CLICK_WATCH_SECONDS=1
+# Where the manager gives the backdrop the keys on its own (POINTER_FOCUS=any),
+# and whenever a help window hides, the keys must be back with the main
+# window within this.
+KEYS_BACK_MS=500
 # The help window hides 5 s after its creation; polling sees it late,
 # never early.
 HELP_HIDES_EARLIEST_MS=4900
@@ -100,8 +105,17 @@ have_all() {
 #             optionally a sed expression to apply to the copy
 #   READY     what shows that the manager has settled: ewmh (it announces
 #             itself with _NET_SUPPORTING_WM_CHECK), frames (it has made
-#             windows of its own on the root) or nothing
+#             windows of its own on the root), redirect (it has taken the
+#             root's substructure, as every manager does: for one that
+#             announces itself in no other way), panel (ewmh, and a panel of
+#             the type dock is shown: the packaged start-up script that
+#             starts it has run) or nothing
 #   ACTIVE    yes where the manager keeps _NET_ACTIVE_WINDOW
+#   POINTER_FOCUS  none where the pointer and clicks over the backdrop must
+#             leave the keys with the main window the whole time; any where
+#             the manager's focus follows the pointer and it gives the
+#             backdrop the keys whatever the backdrop asks: there the keys
+#             must come back to the main window within KEYS_BACK_MS
 #   KEYS_ON   the display that keys and clicks go to through the X test
 #             extension: the program's, or the outer one for a compositor
 #             nested in a window. A compositor hands its keyboard's keys to
@@ -113,14 +127,14 @@ have_all() {
 #   STACKING  x (the X server's stacking) or sway (sway's tree: Xwayland's
 #             stacking does not follow sway's)
 #   BORDERS   yes where the manager draws a border of its own around every
-#             window, whatever the window asks (awesome's packaged theme):
-#             there, undecorated means no title bar, the frame of the window's
-#             own size
+#             window, whatever the window asks (awesome's packaged theme,
+#             spectrwm): there, undecorated means no title bar, a border as
+#             wide on every side
 #   MODE      checks, or notes where the results are written down only
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes KEYS_ON=program
-  CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no
+  CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
     xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
@@ -147,6 +161,19 @@ desktop_entry() {
     # The packaged configuration, as the user's own: without one, i3 starts
     # its first-run wizard, which holds the keyboard.
     i3) MANAGER=(i3) USER_CONFIG=(/etc/i3/config .config/i3/config) ;;
+    # The packaged configuration (/etc/spectrwm.conf). spectrwm frames every
+    # window with a 1-pixel border that no window can ask away, names as
+    # active window whichever it focused itself last (the X focus is what
+    # counts there), and its focus follows the pointer.
+    spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any ;;
+    # The built-in configuration, as a user without ~/.xmonad has it: no
+    # EWMH at all, and the focus follows the pointer.
+    xmonad) MANAGER=(xmonad) READY=redirect ACTIVE=no POINTER_FOCUS=any ;;
+    # The packaged autostart, which loads the rules (fixed-size windows and
+    # dialogs float) and starts the panel (dzen2).
+    herbstluftwm) MANAGER=(herbstluftwm) READY=panel ACTIVE=no ;;
+    # The focus follows the pointer.
+    evilwm) MANAGER=(evilwm) READY=redirect ACTIVE=no POINTER_FOCUS=any ;;
     none) READY=nothing ACTIVE=no ;;
     # twm ignores the request for no decorations and lets the focus follow
     # the pointer; what holds there is written down.
@@ -388,6 +415,8 @@ manager_ready() {
   case $READY in
     ewmh) desktop_wm_ready ;;
     frames) root_has_windows ;;
+    redirect) "$MANAGER_PROBE" ;;
+    panel) desktop_wm_ready && dock_shown ;;
     nothing) true ;;
   esac
 }
@@ -560,39 +589,79 @@ geometry_is() {
 }
 
 # No frame and no title bar: the window that holds it on the root (a frame
-# of the manager's, if any) has exactly its place and size.
+# of the manager's, if any) has exactly its place and size. Where the
+# manager draws a border round every window (BORDERS=yes), in a frame or as
+# the window's X border, the border is as wide on every side: no title bar.
 undecorated() {
   local top got want
   NOTE=""
   top=$(toplevel_of "$1") || return 1
+  if [[ $BORDERS == yes ]]; then
+    local fx fy fw fh x y w h b
+    read -r fx fy fw fh <<<"$(outer_geometry "$top")"
+    read -r x y w h <<<"$(window_geometry "$1")"
+    b=$(xwininfo -id "$1" 2>/dev/null | awk '/Border width:/ { print $3 }')
+    x=$((x + b)) y=$((y + b))
+    if ((x - fx == y - fy && x - fx == fx + fw - x - w && x - fx == fy + fh - y - h)); then return 0; fi
+    NOTE="held at $x $y $w $h in a frame at $fx $fy $fw $fh"
+    return 1
+  fi
   want=$(window_geometry "$1")
   got=$(window_geometry "$top")
-  if [[ $BORDERS == yes ]]; then want=${want#* * } got=${got#* * }; fi
   [[ $got == "$want" ]] || NOTE="held in a frame at $(window_geometry "$top")"
   [[ $got == "$want" ]]
 }
 
 placed_undecorated() { geometry_is "$1" "$2" && undecorated "$1"; }
 
+# outer_geometry ID: "X Y WIDTH HEIGHT" of the window with its X border
+# (xwininfo's place is the border's, its size the inside's).
+outer_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
+    END { print x, y, w + 2 * b, h + 2 * b }'
+}
+
+# The panels on the screen, "X Y WIDTH HEIGHT" a line: viewable windows of the
+# dock type, and bars along an edge of the screen, as wide or as high as the
+# screen and at most a quarter of it the other way, whatever their type:
+# some managers draw their own bar (spectrwm), some packaged set-ups start
+# one that is shown without the manager (herbstluftwm's dzen2).
+panels() {
+  local id x y w h
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+    is_viewable "$id" || continue
+    read -r x y w h <<<"$(outer_geometry "$id")"
+    if window_prop "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK ||
+      ((w >= DESKTOP_SCREEN_WIDTH && h <= DESKTOP_SCREEN_HEIGHT / 4 &&
+        (y <= 0 || y + h >= DESKTOP_SCREEN_HEIGHT))) ||
+      ((h >= DESKTOP_SCREEN_HEIGHT && w <= DESKTOP_SCREEN_WIDTH / 4 &&
+        (x <= 0 || x + w >= DESKTOP_SCREEN_WIDTH))); then
+      printf '%s %s %s %s\n' "$x" "$y" "$w" "$h"
+    fi
+  done
+}
+
+dock_shown() { [[ -n $(panels) ]]; }
+
 # The area the manager leaves to windows, "X Y WIDTH HEIGHT": the screen but
 # its panels, as the manager states them (_NET_WORKAREA) and as they stand
-# (viewable windows of the dock type along an edge: awesome's bar is one and
-# is left out of its work area).
+# (awesome's bar is a dock left out of its work area; other managers state
+# none).
 work_area() {
-  local area x y w h id left top right bottom
+  local area x y w h left top right bottom
   area=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^[^=]*= //p' |
     awk -F', *' 'NF >= 4 { print $1, $2, $3, $4 }')
   read -r x y w h <<<"${area:-0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT}"
   left=$x top=$y right=$((x + w)) bottom=$((y + h))
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
-    window_prop "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK || continue
-    is_viewable "$id" || continue
-    read -r x y w h <<<"$(window_geometry "$id")"
+  while read -r x y w h; do
+    [[ -n $x ]] || continue
     if ((w >= DESKTOP_SCREEN_WIDTH && y <= 0 && y + h > top)); then top=$((y + h)); fi
     if ((w >= DESKTOP_SCREEN_WIDTH && y + h >= DESKTOP_SCREEN_HEIGHT && y < bottom)); then bottom=$y; fi
     if ((h >= DESKTOP_SCREEN_HEIGHT && x <= 0 && x + w > left)); then left=$((x + w)); fi
     if ((h >= DESKTOP_SCREEN_HEIGHT && x + w >= DESKTOP_SCREEN_WIDTH && x < right)); then right=$x; fi
-  done
+  done <<<"$(panels)"
   printf '%s %s %s %s' "$left" "$top" $((right - left)) $((bottom - top))
 }
 
@@ -626,6 +695,52 @@ loses_keys() { ! holds_keys "$1"; }
 
 # keeps_keys SECONDS WINDOW: the window holds the keys the whole time.
 keeps_keys() { holds_keys "$2" && ! wait_until "$1" loses_keys "$2"; }
+
+# keys_come_back SECONDS WINDOW: the window holds the keys at the end of the
+# time, and whenever they left it meanwhile, they were back within
+# KEYS_BACK_MS.
+keys_come_back() {
+  local end_ms=$(($(now_ms) + $1 * 1000)) lost_ms why
+  while (($(now_ms) < end_ms)); do
+    if holds_keys "$2"; then
+      sleep "$DESKTOP_POLL_SECONDS"
+      continue
+    fi
+    lost_ms=$(now_ms) why=$NOTE
+    if ! wait_until_ms "$KEYS_BACK_MS" holds_keys "$2"; then
+      NOTE="$why, and still $(($(now_ms) - lost_ms)) ms later: $NOTE"
+      return 1
+    fi
+  done
+  wait_until_ms "$KEYS_BACK_MS" holds_keys "$2"
+}
+
+# keys_stay SECONDS WINDOW: keeps_keys, or keys_come_back where the manager
+# hands the keys to the backdrop on its own.
+keys_stay() {
+  case $POINTER_FOCUS in
+    any) keys_come_back "$@" ;;
+    *) keeps_keys "$@" ;;
+  esac
+}
+
+keys_stay_how() { [[ $POINTER_FOCUS != any ]] || printf ' (or has them back within %d ms)' "$KEYS_BACK_MS"; }
+
+# keys_back_after_hiding FILE: the main window holds the keys within
+# KEYS_BACK_MS of the moment the help window was seen hidden.
+keys_back_after_hiding() {
+  local hidden_ms
+  hiding_seen "$1" || {
+    NOTE="the help window was not seen hidden"
+    return 1
+  }
+  hidden_ms=$(cat "$1")
+  wait_until_ms $((hidden_ms + KEYS_BACK_MS - $(now_ms))) holds_keys "$MAIN" && return 0
+  NOTE="$NOTE; not within $KEYS_BACK_MS ms"
+  wait_until "$EVENT_SECONDS" holds_keys "$MAIN" &&
+    NOTE="$NOTE; back after $(($(now_ms) - hidden_ms)) ms"
+  return 1
+}
 
 is_active_here() {
   NOTE=""
@@ -689,11 +804,11 @@ session() {
     read -r area_x area_y _ area_h <<<"$(work_area)"
     BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
     point_at "${BACKDROP_POINT[@]}"
-    check "the pointer over the backdrop leaves the keys with the main window" \
-      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+    check "the pointer over the backdrop leaves the keys with the main window$(keys_stay_how)" \
+      keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
     click_at "${BACKDROP_POINT[@]}"
-    check "a click on the backdrop leaves the keys with the main window" \
-      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+    check "a click on the backdrop leaves the keys with the main window$(keys_stay_how)" \
+      keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
     check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
   fi
 
@@ -722,7 +837,8 @@ session() {
     check "help window lies above the main window" lies_below "$MAIN" "$HELP"
     check "help window holds the keys while shown" holds_keys "$HELP"
     check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
-    check "then the main window holds the keys again" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+    check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
+      keys_back_after_hiding "$hidden"
   fi
   press Left Right Escape
   check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
