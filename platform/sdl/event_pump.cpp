@@ -131,7 +131,11 @@ bool EventPump::SdlHasNoUseFor(const XEvent& event) {
   // Property changes on the root, some of which the window-manager rules
   // follow. SDL looks among them for colour profiles, which the program does
   // not use, and asks the server for the name of each to find them.
-  return event.type == PropertyNotify && event.xproperty.window == DefaultRootWindow(display_);
+  const ::Window root = DefaultRootWindow(display_);
+  if (event.type == PropertyNotify && event.xproperty.window == root) return true;
+  // The changes of the root's children, which the window-manager rules
+  // follow and SDL does not ask for.
+  return wm::ReportsRootChild(event, root);
 }
 
 bool EventPump::TakeEventsSdlHasNoUseFor() {

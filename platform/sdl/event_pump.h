@@ -10,7 +10,8 @@
 // window-manager rules, to the gathering of Expose bursts, and to the
 // windows' shared pixels:
 //  - the events SDL has no use for (the server's reports that it has read a
-//    window's shared pixels, and property changes on the root), while they
+//    window's shared pixels, property changes on the root, and the changes
+//    of the root's children, which the rules follow), while they
 //    lead the queue, are taken out directly: a report is most often the only
 //    event there is, and SDL costs several reads of the connection to be
 //    asked, and a round trip for each property change on the root;

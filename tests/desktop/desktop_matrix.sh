@@ -53,6 +53,8 @@ CLICK_WATCH_SECONDS=1
 # and whenever a help window hides, the keys must be back with the main
 # window within this.
 KEYS_BACK_MS=500
+# A window hidden this long is hidden for good.
+HIDDEN_FOR_GOOD_MS=1000
 # The help window hides 5 s after its creation; polling sees it late,
 # never early.
 HELP_HIDES_EARLIEST_MS=4900
@@ -168,7 +170,7 @@ desktop_entry() {
     spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any ;;
     # The built-in configuration, as a user without ~/.xmonad has it: no
     # EWMH at all, and the focus follows the pointer.
-    xmonad) MANAGER=(xmonad) READY=redirect ACTIVE=no POINTER_FOCUS=any ;;
+    xmonad) MANAGER=(xmonad) READY=redirect ACTIVE=no POINTER_FOCUS=any BORDERS=yes ;;
     # The packaged autostart, which loads the rules (fixed-size windows and
     # dialogs float) and starts the panel (dzen2).
     herbstluftwm) MANAGER=(herbstluftwm) READY=panel ACTIVE=no ;;
@@ -583,7 +585,7 @@ window_label() {
 geometry_is() {
   local got
   NOTE=""
-  got=$(window_geometry "$1")
+  got=$(inside_geometry "$1")
   [[ $got == "$2" ]] || NOTE="at $got"
   [[ $got == "$2" ]]
 }
@@ -613,6 +615,15 @@ undecorated() {
 }
 
 placed_undecorated() { geometry_is "$1" "$2" && undecorated "$1"; }
+
+# inside_geometry ID: "X Y WIDTH HEIGHT" of the window inside its X border
+# (where its pixels are).
+inside_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
+    END { print x + b, y + b, w, h }'
+}
 
 # outer_geometry ID: "X Y WIDTH HEIGHT" of the window with its X border
 # (xwininfo's place is the border's, its size the inside's).
@@ -672,7 +683,7 @@ covers_work_area() {
   local top x y w h ax ay aw ah
   NOTE=""
   top=$(toplevel_of "$1") || return 1
-  read -r x y w h <<<"$(window_geometry "$top")"
+  read -r x y w h <<<"$(outer_geometry "$top")"
   read -r ax ay aw ah <<<"$(work_area)"
   if ((x <= ax && y <= ay && x + w >= ax + aw && y + h >= ay + ah)); then return 0; fi
   NOTE="at $x $y $w $h with its frame; work area $ax $ay $aw $ah"
@@ -726,20 +737,23 @@ keys_stay() {
 
 keys_stay_how() { [[ $POINTER_FOCUS != any ]] || printf ' (or has them back within %d ms)' "$KEYS_BACK_MS"; }
 
-# keys_back_after_hiding FILE: the main window holds the keys within
-# KEYS_BACK_MS of the moment the help window was seen hidden.
+# keys_back_after_hiding FILE: the main window held the keys within
+# KEYS_BACK_MS of the moment the help window was seen hidden (see
+# watch_hiding).
 keys_back_after_hiding() {
-  local hidden_ms
+  local back_ms
   hiding_seen "$1" || {
     NOTE="the help window was not seen hidden"
     return 1
   }
-  hidden_ms=$(cat "$1")
-  wait_until_ms $((hidden_ms + KEYS_BACK_MS - $(now_ms))) holds_keys "$MAIN" && return 0
-  NOTE="$NOTE; not within $KEYS_BACK_MS ms"
-  wait_until "$EVENT_SECONDS" holds_keys "$MAIN" &&
-    NOTE="$NOTE; back after $(($(now_ms) - hidden_ms)) ms"
-  return 1
+  wait_until "$((EVENT_SECONDS + 1))" test -e "$1.done"
+  [[ -s $1.keys ]] || {
+    NOTE="the main window did not hold the keys within $EVENT_SECONDS s"
+    return 1
+  }
+  back_ms=$(($(cat "$1.keys") - $(cat "$1")))
+  NOTE="after $back_ms ms"
+  ((back_ms <= KEYS_BACK_MS))
 }
 
 is_active_here() {
@@ -751,10 +765,28 @@ is_active_here() {
 }
 
 # watch_hiding WINDOW FILE: in the background, writes into FILE the moment
-# the window is first seen hidden, so that the checks made meanwhile cannot
-# delay the sighting.
+# the window is first seen hidden for good (still hidden HIDDEN_FOR_GOOD_MS
+# later: a window taken from the manager, to be shown without it, is hidden
+# for a moment), and into FILE.keys the moment the main window is first
+# seen holding the keys after that (FILE.done once that is known), so that
+# the checks made meanwhile cannot delay either sighting.
 watch_hiding() {
-  (wait_until_ms "$HELP_HIDES_LATEST_MS" not_viewable "$1" && now_ms >"$2.part" && mv "$2.part" "$2") &
+  (
+    local end_ms=$(($(now_ms) + HELP_HIDES_LATEST_MS)) hidden_ms keys_ms good_ms
+    while wait_until_ms $((end_ms - $(now_ms))) not_viewable "$1"; do
+      hidden_ms=$(now_ms) keys_ms="" good_ms=$(($(now_ms) + HIDDEN_FOR_GOOD_MS))
+      while (($(now_ms) < good_ms)) && ! is_viewable "$1"; do
+        if [[ -z $keys_ms ]] && holds_keys "$MAIN"; then keys_ms=$(now_ms); fi
+        sleep "$DESKTOP_POLL_SECONDS"
+      done
+      is_viewable "$1" && continue
+      printf '%s\n' "$hidden_ms" >"$2.part" && mv "$2.part" "$2"
+      if [[ -z $keys_ms ]] && wait_until "$EVENT_SECONDS" holds_keys "$MAIN"; then keys_ms=$(now_ms); fi
+      [[ -z $keys_ms ]] || printf '%s\n' "$keys_ms" >"$2.keys"
+      : >"$2.done"
+      break
+    done
+  ) &
   desktop_track $!
 }
 
@@ -763,7 +795,7 @@ hiding_seen() { [[ -s $1 ]]; }
 # help_hides_in_time FILE F1_MS: the help window hid neither before its time
 # nor much later, counted from F1.
 help_hides_in_time() {
-  if ! wait_until_ms $(($2 + HELP_HIDES_LATEST_MS - $(now_ms))) hiding_seen "$1"; then
+  if ! wait_until_ms $(($2 + HELP_HIDES_LATEST_MS + HIDDEN_FOR_GOOD_MS - $(now_ms))) hiding_seen "$1"; then
     NOTE="still shown $(($(now_ms) - $2)) ms after F1"
     return 1
   fi
