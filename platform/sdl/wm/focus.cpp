@@ -229,7 +229,13 @@ std::int32_t Focus::Tick(std::uint32_t now_ms) {
   }
   if (focus_check_pending_ && static_cast<std::int32_t>(focus_check_ms_ - now_ms) <= 0) {
     focus_check_pending_ = false;
-    KeepFocus();
+    if (focus_owner_ != None && context_.time.Answers(focus_owner_)) {
+      KeepFocus();
+    } else if (focus_owner_ != None && focus_checks_left_ > 0) {
+      // A server that does not answer is asked again later, for a while.
+      --focus_checks_left_;
+      CheckFocusIn(kFocusCheckDelayMs);
+    }
   }
   std::int32_t next_ms = -1;
   if (activation_asked_ != None) {
@@ -260,8 +266,15 @@ void Focus::CheckActivation() {
   if (asked != focus_owner_ || focus_holder_ == asked) return;
   const ManagedWindow* record = context_.windows.Find(asked);
   if (record == nullptr || !record->mapped) return;
-  // The manager passed over the request: the window takes the focus itself.
-  FocusDirectly(asked, context_.time.Fetch(asked));
+  // The focus events may still be on their way from a server that does not
+  // answer: the focus is then looked at later (KeepFocus).
+  if (!context_.time.Answers(asked)) {
+    CheckFocusIn(kFocusCheckDelayMs);
+    return;
+  }
+  // The manager passed over the request: the window takes the focus itself,
+  // at the time the server has just given.
+  FocusDirectly(asked, context_.time.KnownOrFetched(asked));
   XFlush(context_.display);
 }
 

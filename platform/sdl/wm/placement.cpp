@@ -118,10 +118,14 @@ std::int32_t Placement::Tick(std::uint32_t now_ms) {
   for (auto& [xwindow, record] : context_.windows) {
     if (record.place_look_pending) {
       const auto left_ms = static_cast<std::int32_t>(record.place_look_ms - now_ms);
-      if (left_ms <= 0) {
+      if (left_ms > 0) {
+        sooner(static_cast<std::uint32_t>(left_ms));
+      } else if (context_.time.Answers(xwindow)) {
         CorrectPlace(xwindow, record);
       } else {
-        sooner(static_cast<std::uint32_t>(left_ms));
+        // A server that does not answer is not asked; the manager's next
+        // move of the window has it looked at again.
+        record.place_look_pending = false;
       }
     }
     if (!record.map_requested) continue;

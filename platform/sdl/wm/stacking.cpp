@@ -114,7 +114,12 @@ std::int32_t Stacking::Tick(std::uint32_t now_ms) {
   }
   if (look_pending_ && static_cast<std::int32_t>(look_ms_ - now_ms) <= 0) {
     look_pending_ = false;
-    Look();
+    // A server that does not answer is not asked; the next restack has the
+    // order looked at again.
+    if (auto any = context_.windows.begin();
+        any != context_.windows.end() && context_.time.Answers(any->first)) {
+      Look();
+    }
   }
   if (look_pending_) sooner(std::max(static_cast<std::int32_t>(look_ms_ - now_ms), 0));
   return next_ms;
