@@ -16,7 +16,7 @@
 # DESKTOP is one of the names in desktop_entry below (all of them unless
 # given). A desktop whose manager is not installed or cannot start here
 # prints "skip" with the reason and counts neither way. Desktops marked as
-# notes (twm, weston) have their results written down as "note yes|no":
+# notes (weston) have their results written down as "note yes|no":
 # there the program cannot be made to comply, or the desktop offers no way
 # to. Prints one line a check and closes with "N passed, N failed"; exits
 # non-zero when any check failed.
@@ -169,17 +169,25 @@ desktop_entry() {
     # counts there), and its focus follows the pointer.
     spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any ;;
     # The built-in configuration, as a user without ~/.xmonad has it: no
-    # EWMH at all, and the focus follows the pointer.
+    # EWMH at all, a 1-pixel border round every window it manages, and the
+    # focus follows the pointer. xmonad keeps its own stacking order, so the
+    # program shows its windows that stay on top without it from the first
+    # help window on.
     xmonad) MANAGER=(xmonad) READY=redirect ACTIVE=no POINTER_FOCUS=any BORDERS=yes ;;
     # The packaged autostart, which loads the rules (fixed-size windows and
-    # dialogs float) and starts the panel (dzen2).
+    # dialogs float) and starts the panel (dzen2). Its theme gives every
+    # window a title bar, so the program shows its windows that stay on top
+    # without it: they are no active window of its.
     herbstluftwm) MANAGER=(herbstluftwm) READY=panel ACTIVE=no ;;
-    # The focus follows the pointer.
+    # The focus follows the pointer, and goes to the backdrop too, which
+    # evilwm then names as its active window while the program has taken the
+    # keys back: the X focus is what counts there.
     evilwm) MANAGER=(evilwm) READY=redirect ACTIVE=no POINTER_FOCUS=any ;;
     none) READY=nothing ACTIVE=no ;;
-    # twm ignores the request for no decorations and lets the focus follow
-    # the pointer; what holds there is written down.
-    twm) MANAGER=(twm) READY=frames ACTIVE=no MODE=notes ;;
+    # twm gives every window a title bar (it reads no request for none), so
+    # the program shows its windows that stay on top without it; its focus
+    # follows the pointer.
+    twm) MANAGER=(twm) READY=frames ACTIVE=no POINTER_FOCUS=any ;;
     mutter) START=start_mutter NEEDS=(mutter Xwayland) ;;
     # sway centres every floating X window and raises a clicked one, so the
     # program shows its topmost windows without the manager there; sway's
@@ -711,7 +719,7 @@ keeps_keys() { holds_keys "$2" && ! wait_until "$1" loses_keys "$2"; }
 # time, and whenever they left it meanwhile, they were back within
 # KEYS_BACK_MS.
 keys_come_back() {
-  local end_ms=$(($(now_ms) + $1 * 1000)) lost_ms why
+  local end_ms=$(($(now_ms) + $1 * 1000)) lost_ms why longest_ms=0 where=""
   while (($(now_ms) < end_ms)); do
     if holds_keys "$2"; then
       sleep "$DESKTOP_POLL_SECONDS"
@@ -722,8 +730,11 @@ keys_come_back() {
       NOTE="$why, and still $(($(now_ms) - lost_ms)) ms later: $NOTE"
       return 1
     fi
+    if (($(now_ms) - lost_ms > longest_ms)); then longest_ms=$(($(now_ms) - lost_ms)) where=$why; fi
   done
-  wait_until_ms "$KEYS_BACK_MS" holds_keys "$2"
+  wait_until_ms "$KEYS_BACK_MS" holds_keys "$2" || return 1
+  NOTE="never away"
+  if [[ -n $where ]]; then NOTE="away at most $longest_ms ms: $where"; fi
 }
 
 # keys_stay SECONDS WINDOW: keeps_keys, or keys_come_back where the manager
