@@ -47,6 +47,7 @@ void Placement::Map(::Window xwindow, ManagedWindow& window) {
   window.mapped = false;
   window.known_viewable = false;
   window.map_request_ms = NowMs();
+  window.place_requests = 0;
   XFlush(context_.display);
 }
 
@@ -77,8 +78,10 @@ void Placement::Observe(const XEvent& event) {
       if (ManagedWindow* record = context_.windows.Find(event.xconfigure.window)) {
         record->size = Size{event.xconfigure.width, event.xconfigure.height};
         // A manager's own report (ICCCM) may give its frame's border.
-        if (event.xconfigure.send_event == False)
+        if (event.xconfigure.send_event == False) {
           record->border_width = event.xconfigure.border_width;
+          if (record->unmanaged) KeepUnmanagedPlace(event.xconfigure, *record);
+        }
         LookAtPlace(*record, kPlaceLookMs);
       }
       break;
@@ -193,6 +196,31 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
   }
   ++record.place_requests;
   LookAtPlace(record, kPlaceLookMs);
+  XFlush(context_.display);
+}
+
+// A window shown without the manager is where the program puts it, but a
+// manager that has just let go of it may still move it back where it had it,
+// as the last step of letting go. The window's own report says where it is
+// (it is a child of the root), and the program puts it back itself, a
+// limited number of times.
+void Placement::KeepUnmanagedPlace(const XConfigureEvent& configure, ManagedWindow& record) {
+  const Rect& bounds = record.bounds;
+  if ((configure.x == bounds.left && configure.y == bounds.top &&
+       configure.width == bounds.Width() && configure.height == bounds.Height() &&
+       configure.border_width == 0) ||
+      record.place_requests >= kPlaceRequests) {
+    return;
+  }
+  ++record.place_requests;
+  XWindowChanges changes{};
+  changes.x = bounds.left;
+  changes.y = bounds.top;
+  changes.width = std::max(bounds.Width(), 1);
+  changes.height = std::max(bounds.Height(), 1);
+  changes.border_width = 0;
+  XConfigureWindow(context_.display, configure.window,
+                   CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &changes);
   XFlush(context_.display);
 }
 

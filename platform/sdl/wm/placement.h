@@ -42,6 +42,7 @@ class Placement {
   void LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms);
   void CorrectPlace(::Window xwindow, ManagedWindow& record);
   void AskToMoveResize(::Window xwindow, const ManagedWindow& record);
+  void KeepUnmanagedPlace(const XConfigureEvent& configure, ManagedWindow& record);
   bool IsMaximizedByManager(::Window xwindow);
 
   const Context& context_;
