@@ -22,6 +22,9 @@ struct ManagedWindow {
   // was asked to, and when the place is to be looked at next, if at all.
   std::uint32_t place_watch_until_ms = 0;
   int place_requests = 0;
+  // Whether the manager kept its own place or size for the window when
+  // asked back as far as it can be.
+  bool place_refused = false;
   bool place_look_pending = false;
   std::uint32_t place_look_ms = 0;
   bool map_requested = false;  // mapped by the program, not yet shown

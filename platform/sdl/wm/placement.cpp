@@ -48,6 +48,7 @@ void Placement::Map(::Window xwindow, ManagedWindow& window) {
   window.known_viewable = false;
   window.map_request_ms = NowMs();
   window.place_requests = 0;
+  window.place_refused = false;
   XFlush(context_.display);
 }
 
@@ -146,7 +147,7 @@ std::int32_t Placement::Tick(std::uint32_t now_ms) {
 }
 
 void Placement::LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms) {
-  if (record.unmanaged || record.place_requests >= kPlaceRequests ||
+  if (record.unmanaged || record.place_refused ||
       static_cast<std::int32_t>(record.place_watch_until_ms - NowMs()) <= 0) {
     return;
   }
@@ -163,13 +164,14 @@ void Placement::LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms) {
 // windows are loaded). Shortly after the window is shown, and after each
 // move the manager makes in the first second, the window is looked at; if it
 // is not where and how the program put it, the manager is asked to put it
-// back, at most twice, in two ways. A window the manager has maximised keeps
+// back, at most twice, in two ways, and one that is still not is marked as
+// refused. A window the manager has maximised keeps
 // the place the manager gives it, which leaves room for the desktop's
 // panels; one it could not maximise (tiling managers know no maximised
 // state) is put where its size hints say.
 void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
   record.place_look_pending = false;
-  if (record.unmanaged || !record.mapped || record.place_requests >= kPlaceRequests ||
+  if (record.unmanaged || record.place_refused || !record.mapped ||
       static_cast<std::int32_t>(record.place_watch_until_ms - NowMs()) <= 0) {
     return;
   }
@@ -189,9 +191,13 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
                       record.bounds.top - record.border_width,
                       static_cast<unsigned int>(std::max(size.width, 1)),
                       static_cast<unsigned int>(std::max(size.height, 1)));
-  } else if (context_.manager.Supports(context_.atoms[AtomName::kNetMoveresizeWindow])) {
+  } else if (record.place_requests < kPlaceRequests &&
+             context_.manager.Supports(context_.atoms[AtomName::kNetMoveresizeWindow])) {
     AskToMoveResize(xwindow, record);
   } else {
+    // Asked as far as it can be: the manager keeps its own place (see
+    // Stacking).
+    record.place_refused = true;
     return;
   }
   ++record.place_requests;

@@ -104,6 +104,14 @@ std::int32_t Stacking::Tick(std::uint32_t now_ms) {
     if (next_ms < 0 || ms < next_ms) next_ms = ms;
   };
   for (auto& [xwindow, record] : context_.windows) {
+    if (record.place_refused && record.stacking == WindowStacking::kTopmost && !record.unmanaged) {
+      // The manager keeps a window that stays on top where the program does
+      // not put it (see Placement::CorrectPlace).
+      TakeFromManager(ManagerTrait::kKeepsItsOwnPlaces);
+      break;
+    }
+  }
+  for (auto& [xwindow, record] : context_.windows) {
     if (!record.handing_over) continue;
     const auto left_ms = static_cast<std::int32_t>(record.handover_until_ms - now_ms);
     if (left_ms <= 0) {
@@ -201,12 +209,7 @@ std::vector<Stacking::Placed> Stacking::ShownWindowsInOrder() {
 void Stacking::Look() {
   const std::vector<Placed> shown = ShownWindowsInOrder();
   if (TitledAgainstRequest(shown)) {
-    context_.manager.Learn(ManagerTrait::kTitlesEveryWindow);
-    for (const Placed& placed : shown) {
-      if (placed.record->stacking == WindowStacking::kTopmost && !placed.record->unmanaged) {
-        HandOver(placed.xwindow, *placed.record);
-      }
-    }
+    TakeFromManager(ManagerTrait::kTitlesEveryWindow);
     return;
   }
   auto topmost = [](const Placed& placed) {
@@ -257,11 +260,19 @@ void Stacking::Look() {
     LookAfter(kAnswerMs);
     return;
   }
-  // Asked, and the order is still wrong: the manager keeps its own. The
-  // windows that stay on top leave it.
+  // Asked, and the order is still wrong: the manager keeps its own.
   asked_ = false;
-  context_.manager.Learn(ManagerTrait::kRaisesClickedAboveAll);
-  for (const Placed& placed : managed) HandOver(placed.xwindow, *placed.record);
+  TakeFromManager(ManagerTrait::kRaisesClickedAboveAll);
+}
+
+void Stacking::TakeFromManager(ManagerTrait trait) {
+  context_.manager.Learn(trait);
+  for (auto& [xwindow, record] : context_.windows) {
+    if (record.stacking == WindowStacking::kTopmost && !record.unmanaged &&
+        record.shown_by_program) {
+      HandOver(xwindow, record);
+    }
+  }
 }
 
 // Every window of the program asks for no decorations. A manager that

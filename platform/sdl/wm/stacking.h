@@ -1,6 +1,6 @@
 // How the program's windows are stacked: the windows that stay on top in
 // front of the program's other windows, and the one of them shown last in
-// front of the others.
+// front of the others; and which of them the manager may keep at all.
 //
 // Managers with a layer for windows that stay on top keep that order
 // themselves. Others (most tiling ones) raise a window that is clicked, the
@@ -9,11 +9,15 @@
 // or does it and at once undoes it (it raises a clicked window above
 // everything and keeps it there, or keeps its own order of the windows it
 // manages), is learned to be one that raises clicked windows above all
-// (Manager::Learn), and the windows that stay on top are then shown without
-// it (override-redirect), where the program stacks them itself: each is
-// taken from the manager (withdrawn, and shown again once the manager has
-// let go of it, or after a short while), and raised again whenever a window
-// of the manager's comes in front of it.
+// (Manager::Learn). So is one that frames a window that stays on top with a
+// title bar the window asks not to have, and one that keeps such a window
+// where, or at a size, the program does not put it (see
+// Placement::CorrectPlace). Under each, the windows that stay on top are
+// shown without the manager (override-redirect), where the program places
+// and stacks them itself: each is taken from the manager (withdrawn, and
+// shown again once the manager has let go of it, or after a short while),
+// raised again whenever a window of the manager's comes in front of it, and
+// shown again should the manager still hide it as it lets go.
 //
 // The order is read from the X server (the root's children, bottom first),
 // which needs no EWMH manager. The root's reports of its children's changes
@@ -79,6 +83,9 @@ class Stacking {
   // Raises the program's unmanaged windows among `out_of_place` itself,
   // a limited number of times (see kRaisesPerWhile).
   void RaiseUnmanaged(const std::vector<Placed>& out_of_place);
+  // Learns that the manager has `trait`, and takes every window that stays
+  // on top and is shown from it, to be shown without it.
+  void TakeFromManager(ManagerTrait trait);
   void HandOver(::Window xwindow, ManagedWindow& record);
   // Whether the window's WM_STATE says it is withdrawn (or is missing).
   bool IsWithdrawn(::Window xwindow);

@@ -24,6 +24,9 @@ enum class ManagerTrait : std::uint8_t {
   // Frames a window with a title bar even when the window asks for no
   // decorations.
   kTitlesEveryWindow = 1U << 3U,
+  // Places or sizes a window by rules of its own (a tile, the middle of the
+  // screen) and keeps it so when asked to put it back.
+  kKeepsItsOwnPlaces = 1U << 4U,
 };
 
 class ManagerTraits {
