@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/sdl/wm/manager_request.h"
 #include "platform/sdl/wm/property_list.h"
 
 namespace abc::sdl::wm {
@@ -90,16 +91,9 @@ void Focus::RequestActivation(::Window xwindow, Time time) {
     // active now, if any, so that the manager sees it as a change within
     // the program; the focus events have told which one that is, and the
     // server is not asked.
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = xwindow;
-    message.xclient.message_type = context_.atoms[AtomName::kNetActiveWindow];
-    message.xclient.format = kPropertyFormat32;
-    message.xclient.data.l[0] = kActivationFromApplication;
-    message.xclient.data.l[1] = static_cast<long>(time);
-    message.xclient.data.l[2] = static_cast<long>(focus_holder_);
-    XSendEvent(context_.display, context_.root, False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    SendManagerRequest(context_, xwindow, AtomName::kNetActiveWindow,
+                       {kActivationFromApplication, static_cast<long>(time),
+                        static_cast<long>(focus_holder_), 0, 0});
     // Some managers pass over activation requests from applications
     // (spectrwm takes them only from pagers): whether this one did is seen
     // a little later.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/sdl/wm/manager_request.h"
 #include "platform/sdl/wm/property_list.h"
 
 namespace abc::sdl::wm {
@@ -219,31 +220,26 @@ void Placement::KeepUnmanagedPlace(const XConfigureEvent& configure, ManagedWind
     return;
   }
   ++record.place_requests;
-  XWindowChanges changes{};
-  changes.x = bounds.left;
-  changes.y = bounds.top;
-  changes.width = std::max(bounds.Width(), 1);
-  changes.height = std::max(bounds.Height(), 1);
-  changes.border_width = 0;
-  XConfigureWindow(context_.display, configure.window,
-                   CWX | CWY | CWWidth | CWHeight | CWBorderWidth, &changes);
+  PlaceUnmanaged(configure.window, record);
   XFlush(context_.display);
 }
 
+void Placement::PlaceUnmanaged(::Window xwindow, const ManagedWindow& record) {
+  XWindowChanges changes{};
+  changes.x = record.bounds.left;
+  changes.y = record.bounds.top;
+  changes.width = std::max(record.bounds.Width(), 1);
+  changes.height = std::max(record.bounds.Height(), 1);
+  changes.border_width = 0;
+  XConfigureWindow(context_.display, xwindow, CWX | CWY | CWWidth | CWHeight | CWBorderWidth,
+                   &changes);
+}
+
 void Placement::AskToMoveResize(::Window xwindow, const ManagedWindow& record) {
-  XEvent message{};
-  message.xclient.type = ClientMessage;
-  message.xclient.window = xwindow;
-  message.xclient.message_type = context_.atoms[AtomName::kNetMoveresizeWindow];
-  message.xclient.format = kPropertyFormat32;
-  message.xclient.data.l[0] =
-      kMoveResizeStaticGravity | kMoveResizeAllGiven | kMoveResizeFromApplication;
-  message.xclient.data.l[1] = record.bounds.left;
-  message.xclient.data.l[2] = record.bounds.top;
-  message.xclient.data.l[3] = std::max(record.bounds.Width(), 1);
-  message.xclient.data.l[4] = std::max(record.bounds.Height(), 1);
-  XSendEvent(context_.display, context_.root, False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  SendManagerRequest(context_, xwindow, AtomName::kNetMoveresizeWindow,
+                     {kMoveResizeStaticGravity | kMoveResizeAllGiven | kMoveResizeFromApplication,
+                      record.bounds.left, record.bounds.top, std::max(record.bounds.Width(), 1),
+                      std::max(record.bounds.Height(), 1)});
 }
 
 bool Placement::IsMaximizedByManager(::Window xwindow) {

@@ -28,6 +28,9 @@ class Placement {
   void Map(::Window xwindow, ManagedWindow& window);
   // The window is being hidden by the program.
   void Withdrawn(::Window xwindow);
+  // Puts a window shown without the manager where the program puts it, at
+  // its size, without the border a manager may have given it.
+  void PlaceUnmanaged(::Window xwindow, const ManagedWindow& record);
 
   void Observe(const XEvent& event);
   // Repeats the map requests that were not answered in time, and looks at

@@ -374,16 +374,7 @@ void Stacking::ShowUnmanaged(::Window xwindow, ManagedWindow& record) {
                     record.bounds.top);
     record.toplevel = xwindow;
   }
-  // The place and size the program gives it, without the border a manager
-  // may have given it.
-  XWindowChanges changes{};
-  changes.x = record.bounds.left;
-  changes.y = record.bounds.top;
-  changes.width = std::max(record.bounds.Width(), 1);
-  changes.height = std::max(record.bounds.Height(), 1);
-  changes.border_width = 0;
-  XConfigureWindow(context_.display, xwindow, CWX | CWY | CWWidth | CWHeight | CWBorderWidth,
-                   &changes);
+  placement_.PlaceUnmanaged(xwindow, record);
   placement_.Map(xwindow, record);
 }
 
