@@ -9,15 +9,16 @@
 // or does it and at once undoes it (it raises a clicked window above
 // everything and keeps it there, or keeps its own order of the windows it
 // manages), is learned to be one that raises clicked windows above all
-// (Manager::Learn). So is one that frames a window that stays on top with a
-// title bar the window asks not to have, and one that keeps such a window
-// where, or at a size, the program does not put it (see
-// Placement::CorrectPlace). Under each, the windows that stay on top are
-// shown without the manager (override-redirect), where the program places
-// and stacks them itself: each is taken from the manager (withdrawn, and
-// shown again once the manager has let go of it, or after a short while),
-// raised again whenever a window of the manager's comes in front of it, and
-// shown again should the manager still hide it as it lets go.
+// (Manager::Learn). In the same way, a manager that frames a window that
+// stays on top with a title bar the window asks not to have is learned to
+// give every window one, and one that keeps such a window where, or at a
+// size, the program does not put it (see Placement::CorrectPlace) is
+// learned to keep places of its own. Under each, the windows that stay on
+// top are shown without the manager (override-redirect), where the program
+// places and stacks them itself: each is taken from the manager (withdrawn,
+// and shown again once the manager has let go of it, or after a short
+// while), raised again whenever a window of the manager's comes in front of
+// it, and shown again should the manager still hide it as it lets go.
 //
 // The order is read from the X server (the root's children, bottom first),
 // which needs no EWMH manager. The root's reports of its children's changes
