@@ -77,7 +77,8 @@ class Focus {
   int focus_checks_left_ = 0;
   std::uint32_t focus_check_ms_ = 0;
   // The window whose activation was last asked of the manager, until the
-  // focus has come to it or it was looked at when (see CheckActivation).
+  // focus has come to it, and when it is to be looked at whether it has
+  // (see CheckActivation).
   ::Window activation_asked_ = None;
   std::uint32_t activation_check_ms_ = 0;
 };
