@@ -71,7 +71,7 @@ class ClockWatchingBackend final : public abc::Backend {
   std::uint32_t NowMs() override { return last_reading_ms_ = inner_.NowMs(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return inner_.WaitForEvent(timeout_ms); }
   bool NextEvent(abc::Event& event) override { return inner_.NextEvent(event); }
-  abc::Size ScreenSize() override { return inner_.ScreenSize(); }
+  abc::Rect PrimaryMonitor() override { return inner_.PrimaryMonitor(); }
   const abc::PixelFormat& DesktopFormat() override { return inner_.DesktopFormat(); }
   abc::WindowHandle CreateWindow(const abc::WindowSpec& spec) override {
     return inner_.CreateWindow(spec);

@@ -69,5 +69,8 @@ install(FILES "${ABC_PACKAGING_DIR}/${ABC_APP_ID}.metainfo.xml"
 # share/pixmaps.
 install(FILES "${PROJECT_SOURCE_DIR}/assets/icon/abc.xpm" DESTINATION "${CMAKE_INSTALL_DATADIR}/pixmaps")
 install(FILES "${ABC_MAN_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man6")
+# xscreensaver's settings dialog lists the screensavers whose description it
+# finds in this folder.
+install(FILES "${ABC_PACKAGING_DIR}/abc.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/xscreensaver/config")
 install(FILES "${PROJECT_SOURCE_DIR}/LICENSE" "${PROJECT_SOURCE_DIR}/assets/pictures/LICENSE-fonts.txt"
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")

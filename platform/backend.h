@@ -13,6 +13,7 @@
 
 #include "platform/geometry.h"
 #include "platform/keys.h"
+#include "platform/monitor.h"
 #include "platform/pixel_format.h"
 #include "platform/surface.h"
 
@@ -64,6 +65,8 @@ enum class EventType : std::uint8_t {
   kMouseDown,     // button: 1 left, 2 middle, 3 right
   kSessionEnd,    // the session is ending (SIGTERM, SIGHUP, SIGINT)
   kDisplayLost,   // the connection to the display is gone; the program must end
+  // The screen's size or its monitors changed (no window).
+  kDisplayChanged,
 };
 
 struct Event {
@@ -105,7 +108,10 @@ class Backend {
   // Takes the next event without waiting; false when there is none.
   virtual bool NextEvent(Event& event) = 0;
 
-  virtual Size ScreenSize() = 0;
+  // The area of the screen the program's windows belong on: the primary
+  // monitor (see monitor.h), in screen coordinates. It changes with the
+  // display, and each change brings an EventType::kDisplayChanged.
+  virtual Rect PrimaryMonitor() = 0;
   virtual const PixelFormat& DesktopFormat() = 0;
 
   virtual WindowHandle CreateWindow(const WindowSpec& spec) = 0;

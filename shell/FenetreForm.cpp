@@ -58,6 +58,13 @@ TFenetre::TFenetre(TApplication& application) : TDXForm(application, "Fenetre") 
   if (Timer->OnTimerName == "TimerTimer") {
     Timer->OnTimer = [this](void* sender) { TimerTimer(sender); };
   }
+  if (Stage == PieceStage::kHostWindow) {
+    // No window of the program is ever active in a host's window, so the
+    // frames run regardless; and the keys there are the host's, so there is
+    // no hint about them.
+    DXTimer->SetActiveOnly(false);
+    Timer->SetEnabled(false);
+  }
 }
 
 TFenetre::~TFenetre() {
@@ -92,7 +99,8 @@ void TFenetre::FormKeyDown(void*, std::uint16_t& key, ShiftState) {
       Scene.HomeX = scene::WrappingAdd(Scene.HomeX, -kArrowStep);
       break;
     case vk::kF1:
-      Application().CreateForm(Interaction);
+      // A host's window has no room for a help window of the program's own.
+      if (Stage == PieceStage::kDesktop) Application().CreateForm(Interaction);
       break;
     default:
       break;
@@ -100,7 +108,8 @@ void TFenetre::FormKeyDown(void*, std::uint16_t& key, ShiftState) {
 }
 
 void TFenetre::FormKeyUp(void*, std::uint16_t& key, ShiftState) {
-  if (key == vk::kEscape) Scene.Leaving = true;
+  // In a host's window the host ends the piece; it never leaves by itself.
+  if (key == vk::kEscape && Stage == PieceStage::kDesktop) Scene.Leaving = true;
 }
 
 void TFenetre::TimerTimer(void*) {

@@ -15,6 +15,7 @@
 #include "scene/frame.h"
 #include "scene/picture_list.h"
 #include "scene/random.h"
+#include "shell/piece_stage.h"
 
 namespace abc::shell {
 
@@ -53,6 +54,9 @@ inline TFenetre* Fenetre = nullptr;
 // The scene's state and the program's random generator.
 inline scene::SceneState Scene;
 inline scene::RandomGenerator Random;
+
+// Where this run of the piece plays, set before the main window is made.
+inline PieceStage Stage = PieceStage::kDesktop;
 
 // Settings of a run that a developer tool may change; the program itself
 // uses the defaults.

@@ -1,7 +1,11 @@
 #include "shell/command_line.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <iterator>
 
 #include "platform/process_exit.h"
 
@@ -14,9 +18,14 @@ namespace abc::shell {
 namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
+constexpr std::string_view kWindowIdOption = "--window-id";
+constexpr std::string_view kWindowIdOptionWithValue = "--window-id=";
+constexpr std::string_view kHexPrefixes[] = {"0x", "0X"};
+constexpr int kDecimalBase = 10;
+constexpr int kHexBase = 16;
 
 constexpr const char* kHelp =
-    "Usage: abc [--help | --version]\n"
+    "Usage: abc [--root | --window-id ID | --help | --version]\n"
     "\n"
     "A small animated typographic piece. A black backdrop covers the screen; in\n"
     "front of it an 800 x 600 window shows a resting letter \"a\" and the word\n"
@@ -24,8 +33,19 @@ constexpr const char* kHelp =
     "arguments the piece starts on the X11 display named by DISPLAY.\n"
     "\n"
     "Options:\n"
-    "  -h, --help     print this help and exit\n"
-    "      --version  print the version and exit\n"
+    "  -h, --help        print this help and exit\n"
+    "      --version     print the version and exit\n"
+    "      --root        run as a screensaver: draw in the window named by\n"
+    "                    XSCREENSAVER_WINDOW, else on the root window (also -root)\n"
+    "      --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x)\n"
+    "\n"
+    "In a screensaver's window the scene is centred, scaled down when the window\n"
+    "is smaller; the keys and the pointer are the screensaver's, and the piece\n"
+    "runs until it is ended.\n"
+    "\n"
+    "Environment:\n"
+    "  DISPLAY              the X11 display\n"
+    "  XSCREENSAVER_WINDOW  the window to draw in, set by screensavers\n"
     "\n"
     "Keys, while the animation's window has the keyboard:\n"
     "  Left arrow     moves the resting \"a\" 2 pixels to the right\n"
@@ -35,7 +55,8 @@ constexpr const char* kHelp =
     "\n"
     "Exit status:\n"
     "  0  the piece ended normally, or the help or the version was printed\n"
-    "  1  the piece could not start, for instance without a display\n"
+    "  1  the piece could not start, for instance without a display, or the\n"
+    "     window to draw in is not one\n"
     "  2  the command line was wrong\n"
     "  3  the connection to the X server was lost while the piece ran\n";
 
@@ -49,30 +70,79 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
   return std::fflush(stream) == 0 && written;
 }
 
+// The window a window id names, or the command line's answer to a bad one.
+CommandLine HostById(std::string_view text) {
+  CommandLine command;
+  const std::optional<std::uint32_t> id = ParseWindowId(text);
+  if (!id) return CommandLine{CommandAction::kBadWindowId, std::string(text), {}};
+  command.host = HostWindow{HostWindowKind::kId, *id};
+  return command;
+}
+
 }  // namespace
 
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments) {
+std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
+  int base = kDecimalBase;
+  for (const std::string_view prefix : kHexPrefixes) {
+    if (text.starts_with(prefix)) {
+      text.remove_prefix(prefix.size());
+      base = kHexBase;
+      break;
+    }
+  }
+  // from_chars would take a sign or a second prefix; only digits are ids.
+  const auto is_digit = [base](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0 ||
+           (base == kHexBase && std::isxdigit(static_cast<unsigned char>(c)) != 0);
+  };
+  if (text.empty() || !std::all_of(text.begin(), text.end(), is_digit)) return std::nullopt;
+  std::uint32_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id, base);
+  if (error != std::errc{} || end != text.data() + text.size() || id == 0) return std::nullopt;
+  return id;
+}
+
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             const char* screensaver_window) {
   std::string_view first_plain;
   bool plain_seen = false;
   bool options_ended = false;
-  for (const std::string_view argument : arguments) {
-    if (options_ended || !IsOption(argument)) {
-      if (!plain_seen) first_plain = argument;
+  bool root = false;
+  std::optional<std::string_view> window_id;
+  for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
+    if (options_ended || !IsOption(*argument)) {
+      if (!plain_seen) first_plain = *argument;
       plain_seen = true;
       continue;
     }
-    if (argument == kEndOfOptions) {
+    if (*argument == kEndOfOptions) {
       options_ended = true;
-    } else if (argument == "--help" || argument == "-h") {
-      return CommandLine{CommandAction::kShowHelp, {}};
-    } else if (argument == "--version") {
-      return CommandLine{CommandAction::kShowVersion, {}};
+    } else if (*argument == "--help" || *argument == "-h") {
+      return CommandLine{CommandAction::kShowHelp, {}, {}};
+    } else if (*argument == "--version") {
+      return CommandLine{CommandAction::kShowVersion, {}, {}};
+    } else if (*argument == "--root" || *argument == "-root") {
+      root = true;
+    } else if (*argument == kWindowIdOption) {
+      // The id is the next argument; without one, the id is empty (and bad).
+      window_id = std::next(argument) != arguments.end() ? *++argument : std::string_view{};
+    } else if (argument->starts_with(kWindowIdOptionWithValue)) {
+      window_id = argument->substr(kWindowIdOptionWithValue.size());
     } else {
-      return CommandLine{CommandAction::kUnknownOption, std::string(argument)};
+      return CommandLine{CommandAction::kUnknownOption, std::string(*argument), {}};
     }
   }
-  if (plain_seen) return CommandLine{CommandAction::kUnexpectedArgument, std::string(first_plain)};
-  return CommandLine{};
+  if (plain_seen) {
+    return CommandLine{CommandAction::kUnexpectedArgument, std::string(first_plain), {}};
+  }
+  if (window_id) return HostById(*window_id);
+  // An empty variable names nothing, as if it were unset.
+  if (screensaver_window != nullptr && *screensaver_window != '\0') {
+    return HostById(screensaver_window);
+  }
+  CommandLine command;
+  if (root) command.host = HostWindow{HostWindowKind::kRoot, 0};
+  return command;
 }
 
 std::string HelpText() {
@@ -85,6 +155,10 @@ std::string VersionText() {
 
 std::string UsageErrorLine(const CommandLine& command) {
   const std::string quoted = "'" + command.offending + "'";
+  if (command.action == CommandAction::kBadWindowId) {
+    return "abc: " + quoted + " is not a window id to draw in (give one in decimal, or in " +
+           "hexadecimal after 0x)\n";
+  }
   const std::string what = command.action == CommandAction::kUnknownOption
                                ? "unknown option " + quoted
                                : "unexpected argument " + quoted + " (abc takes no arguments)";
@@ -106,6 +180,11 @@ int AnswerCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err
     case CommandAction::kUnexpectedArgument:
       WriteAll(err, UsageErrorLine(command));
       return ABC_EXIT_USAGE;
+    case CommandAction::kBadWindowId:
+      // Not a usage error: the id reached the program from a host as often
+      // as from a user, and drawing there cannot start.
+      WriteAll(err, UsageErrorLine(command));
+      return ABC_EXIT_STARTUP_ERROR;
     case CommandAction::kRunPiece:
       break;
   }

@@ -2,41 +2,63 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "platform/host_window.h"
+
 namespace abc::shell {
 
-// The piece itself takes no arguments; the command line only asks about the
-// program (help, version) or is wrong. None of these needs the display.
+// The piece runs on the desktop, or in a window a host (a screensaver) gives
+// it; otherwise the command line only asks about the program (help,
+// version) or is wrong. None of these needs the display.
 enum class CommandAction : std::uint8_t {
-  kRunPiece,     // no arguments: the piece runs as always
+  kRunPiece,     // the piece runs, on the desktop or in the host's window
   kShowHelp,     // -h, --help
   kShowVersion,  // --version
   kUnknownOption,
   kUnexpectedArgument,
+  kBadWindowId,  // a window id to draw in that is none (exit code 1)
 };
 
 struct CommandLine {
   CommandAction action = CommandAction::kRunPiece;
   // The argument a usage error is about, as it was given.
   std::string offending;
+  // Where the piece runs: kNone is the desktop.
+  HostWindow host;
 };
+
+// The environment variable through which screensavers name their window.
+inline constexpr const char* kScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
+
+// An X window id as hosts write it: decimal, or hexadecimal after "0x" or
+// "0X"; never 0, at most 32 bits. Nothing on failure.
+std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
 // Reads the arguments after the program's name. Options are read first, in
 // order, and the first of --help, --version or an unknown option decides;
 // "--" ends the options. Only when no option decided does a plain argument
 // (or any argument after "--") count, as an unexpected one.
-CommandLine ParseCommandLine(std::span<const std::string_view> arguments);
+//
+// The host's window: --window-id ID names it; else a non-empty
+// `screensaver_window` (the value of XSCREENSAVER_WINDOW, null when unset)
+// does; else --root (or -root, as screensavers write it) draws on the root
+// window. A malformed id, given or missing, is kBadWindowId.
+CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
+                             const char* screensaver_window = nullptr);
 
 std::string HelpText();
 std::string VersionText();
-// One line naming the offending argument and pointing at --help.
+// One line naming the offending argument and pointing at --help (or, for a
+// bad window id, saying how ids are written).
 std::string UsageErrorLine(const CommandLine& command);
 
 // Answers a command line that does not run the piece: help and version on
-// `out` with exit code 0, a usage error on `err` with ABC_EXIT_USAGE. A text that
+// `out` with exit code 0, a usage error on `err` with ABC_EXIT_USAGE, a bad
+// window id on `err` with ABC_EXIT_STARTUP_ERROR. A text that
 // cannot be written (a full disk, a closed pipe) is reported on `err` and
 // gives exit code 1.
 int AnswerCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err);

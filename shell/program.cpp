@@ -10,18 +10,22 @@
 
 namespace abc::shell {
 
-ProgramResult RunProgram(Backend& backend, std::string_view program_path) {
+ProgramResult RunProgram(Backend& backend, std::string_view program_path, PieceStage stage) {
   // Each run starts from the unit's starting values.
   ResetFenetreUnit();
+  Stage = stage;
   Interaction = nullptr;
   Splash = nullptr;
 
   TApplication application(backend, program_path);
   try {
-    // The display is black before the main window is made.
-    Splash = application.CreatePlain<TSplash>();
-    Splash->Show();
-    Splash->Update();
+    // The display is black before the main window is made. A host's window
+    // is black already, and the program makes no other window there.
+    if (stage == PieceStage::kDesktop) {
+      Splash = application.CreatePlain<TSplash>();
+      Splash->Show();
+      Splash->Update();
+    }
     application.CreateForm(Fenetre);
   } catch (const std::exception& error) {
     // An error outside any window's creation handler ends the program.

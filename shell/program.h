@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "platform/backend.h"
+#include "shell/piece_stage.h"
 
 namespace abc::shell {
 
@@ -17,7 +18,9 @@ struct ProgramResult {
   ProgramEnd end = ProgramEnd::kClosed;
 };
 
-// Start-up, the message loop and exit processing, on the given window system.
-ProgramResult RunProgram(Backend& backend, std::string_view program_path);
+// Start-up, the message loop and exit processing, on the given window system
+// and stage.
+ProgramResult RunProgram(Backend& backend, std::string_view program_path,
+                         PieceStage stage = PieceStage::kDesktop);
 
 }  // namespace abc::shell

@@ -5,16 +5,21 @@
 // it, the arrows, F1 for help and Escape to leave; the piece reads and writes
 // no files and keeps no settings. --help and --version answer without
 // opening the display, and so does a wrong command line (exit code 2).
+// With --root, --window-id or XSCREENSAVER_WINDOW the piece plays in a
+// host's window instead (see piece_stage.h).
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <vector>
 
 #include "platform/process_exit.h"
+#include "platform/sdl/host_backend.h"
 #include "platform/sdl/sdl_backend.h"
 #include "shell/command_line.h"
+#include "shell/piece_stage.h"
 #include "shell/program.h"
 #include "shell/program_entry.h"
 
@@ -24,18 +29,24 @@ extern "C" __attribute__((visibility("default"))) int abc_program_main(
   static_assert(std::is_same_v<decltype(&abc_program_main), AbcProgramEntry>);
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
-  const abc::shell::CommandLine command = abc::shell::ParseCommandLine(arguments);
+  const abc::shell::CommandLine command =
+      abc::shell::ParseCommandLine(arguments, std::getenv(abc::shell::kScreensaverWindowVariable));
   if (command.action != abc::shell::CommandAction::kRunPiece) {
     return abc::shell::AnswerCommandLine(command, stdout, stderr);
   }
 
+  const bool in_host = command.host.kind != abc::HostWindowKind::kNone;
   std::string error;
-  auto backend = abc::CreateSdlBackend(error, early_signal);
+  auto backend = in_host ? abc::CreateHostBackend(error, command.host, early_signal)
+                         : abc::CreateSdlBackend(error, early_signal);
   if (backend == nullptr) {
-    // Without a display there is nowhere to show an error box.
+    // Without a display, or without the window to draw in, there is nowhere
+    // to show an error box.
     std::fprintf(stderr, "abc: %s\n", error.c_str());
     return ABC_EXIT_STARTUP_ERROR;
   }
   const std::string program_path = argv != nullptr && argv[0] != nullptr ? argv[0] : "abc";
-  return abc::shell::RunProgram(*backend, program_path).exit_code;
+  const auto stage =
+      in_host ? abc::shell::PieceStage::kHostWindow : abc::shell::PieceStage::kDesktop;
+  return abc::shell::RunProgram(*backend, program_path, stage).exit_code;
 }

@@ -84,11 +84,13 @@ done
 expect "apt-get can install it" apt-get install -s -q "$deb"
 
 echo "== package contents"
-listing=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+# The sixth column is the name; a link's target follows it after "->".
+listing=$(dpkg-deb -c "$deb" | awk '{ print $6 }')
 for file in /usr/games/abc "/usr/share/applications/$app_id.desktop" \
   "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/man/man6/abc.6.gz \
   /usr/share/doc/abc/copyright /usr/share/doc/abc/changelog.gz \
-  /usr/share/icons/hicolor/48x48/apps/abc.png /usr/share/pixmaps/abc.xpm; do
+  /usr/share/icons/hicolor/48x48/apps/abc.png /usr/share/pixmaps/abc.xpm \
+  /usr/share/xscreensaver/config/abc.xml /usr/libexec/xscreensaver/abc; do
   expect "package holds $file" grep -qx ".$file" <<<"$listing"
 done
 expect "nothing in /usr/bin" test -z "$(grep '^\./usr/bin/' <<<"$listing")"
@@ -97,6 +99,9 @@ if ! out=$(dpkg -x "$deb" "$root" 2>&1); then
   fail "dpkg -x" "$out"
   finish
 fi
+# xscreensaver looks for its screensavers' programs in its own folder.
+expect "xscreensaver's folder links to /usr/games/abc" \
+  test "$(readlink -f "$root/usr/libexec/xscreensaver/abc")" = "$root/usr/games/abc"
 expect "menu entry starts /usr/games/abc" \
   grep -qx 'Exec=/usr/games/abc' "$root/usr/share/applications/$app_id.desktop"
 expect "copyright file is machine-readable" \

@@ -30,7 +30,7 @@ no_such_display=:987
 
 # The files an installation holds, relative to its prefix.
 installed_files=(bin/abc lib/abc/abc-program.so "share/applications/$app_id.desktop"
-  "share/metainfo/$app_id.metainfo.xml"
+  "share/metainfo/$app_id.metainfo.xml" share/xscreensaver/config/abc.xml
   share/pixmaps/abc.xpm share/doc/abc/LICENSE share/doc/abc/LICENSE-fonts.txt)
 for size in "${icon_sizes[@]}"; do
   installed_files+=("share/icons/hicolor/${size}x${size}/apps/abc.png")
@@ -76,6 +76,14 @@ for bad in --bogus -x extra; do
     test "$(wc -l <<<"$stderr")" -eq 1 -a -n "$(grep -F -- "'$bad'" <<<"$stderr" | grep -F -- --help)"
   expect "$bad: nothing on stdout" test -z "$stdout"
 done
+# A window id to draw in that is none: one line naming it, exit code 1,
+# before the display is opened.
+for bad in zz 0 0x ''; do
+  run_abc --window-id "$bad"
+  expect "--window-id '$bad' exits with 1 (got $status)" test "$status" -eq 1
+  expect "--window-id '$bad': one line on stderr naming it" \
+    test "$(wc -l <<<"$stderr")" -eq 1 -a -n "$(grep -F -- "'$bad' is not a window id" <<<"$stderr")"
+done
 # Without arguments it starts and looks for a display; without one it
 # explains itself and exits with 1.
 stderr=$(env -u DISPLAY "$abc" 2>&1 >/dev/null)
@@ -106,6 +114,12 @@ if out=$(cmake --install "$build" --prefix "$spaced" 2>&1); then
 else
   fail "cmake --install into a prefix with a space" "$out"
 fi
+
+echo "== screensaver settings"
+saver=$prefix/share/xscreensaver/config/abc.xml
+expect "the screensaver's settings name it abc" grep -q '<screensaver name="abc"' "$saver"
+expect "the screensaver's settings start it with --root" grep -qF '<command arg="--root"/>' "$saver"
+expect "the screensaver's settings describe it" grep -q '<_description>' "$saver"
 
 echo "== AppStream metadata"
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
@@ -148,7 +162,8 @@ if [[ -n "$man_page" ]]; then
   for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS "EXIT STATUS" ENVIRONMENT FILES; do
     expect "section $section" grep -qx "$section" <<<"$rendered"
   done
-  for words in "no arguments" "keeps no settings" DISPLAY Escape F1 --help --version "status 2"; do
+  for words in "no arguments" "keeps no settings" DISPLAY Escape F1 --help --version "status 2" \
+    --root --window-id XSCREENSAVER_WINDOW XSECURELOCK_SAVER; do
     expect "page mentions $words" grep -qF -- "$words" <<<"$(tr -s ' \n' ' ' <<<"$rendered")"
   done
 fi

@@ -28,6 +28,9 @@ class TDXTimer : public IdleHandler {
   bool Enabled() const { return enabled_; }
   void SetEnabled(bool enabled);
   bool ActiveOnly() const { return active_only_; }
+  // Takes effect at the next tick: a clock that no longer waits for the
+  // application to be active starts counting then.
+  void SetActiveOnly(bool active_only) { active_only_ = active_only; }
   std::uint32_t Interval() const { return interval_ms_; }
 
   std::function<void(void* sender, std::int32_t lag_count)> OnTimer;

@@ -131,6 +131,9 @@ void TApplication::DispatchEvent(const Event& event) {
         }
       }
       break;
+    case EventType::kDisplayChanged:
+      for (const auto& each : forms_) each->DisplayChanged();
+      break;
     case EventType::kSessionEnd:
     case EventType::kDisplayLost:
       // The loop ends the run itself.

@@ -96,14 +96,10 @@ void TForm::AfterConstruction() {
 void TForm::Show() {
   Backend& backend = Application().GetBackend();
   if (maximized_) {
-    const Size screen = backend.ScreenSize();
-    bounds_ = Rect{0, 0, screen.width, screen.height};
+    bounds_ = backend.PrimaryMonitor();
   } else if (center_on_show_) {
-    // Centred once, on the first showing; truncating division, never off the
-    // top-left corner of the screen.
-    const Size screen = backend.ScreenSize();
-    bounds_ = Rect::FromSize(std::max((screen.width - Width()) / 2, 0),
-                             std::max((screen.height - Height()) / 2, 0), Width(), Height());
+    // Centred once, on the first showing, on the primary monitor.
+    bounds_ = CentredOn(backend.PrimaryMonitor(), Size{Width(), Height()});
     center_on_show_ = false;
     if (HandleAllocated()) backend.SetWindowBounds(handle_, bounds_);
   }
@@ -184,6 +180,15 @@ void TForm::Resized(Size client_size) {
     if (control->AlignClient())
       control->SetBounds(Rect{0, 0, client_size.width, client_size.height});
   }
+}
+
+void TForm::DisplayChanged() {
+  // A maximised window covers the primary monitor, whatever it has become.
+  // Any other window stays where it is: a centred one is centred only when
+  // first shown. A hidden window is placed when it is shown again.
+  if (!maximized_ || !visible_) return;
+  const Rect monitor = Application().GetBackend().PrimaryMonitor();
+  if (monitor != bounds_) SetBounds(monitor);
 }
 
 void TForm::RemoveControl(TControl* control) {

@@ -77,6 +77,8 @@ class TForm : public Bounded {
   // The window system gave the client area a new size: the controls that
   // fill it follow.
   virtual void Resized(Size client_size);
+  // The screen's size or its monitors changed.
+  virtual void DisplayChanged();
 
   void AddControl(TControl* control) { controls_.push_back(control); }
   void RemoveControl(TControl* control);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <utility>
 
 #include "platform/region.h"
 
@@ -21,7 +22,7 @@ Rect ClientArea(const MemoryBackend::Window& w) {
 }  // namespace
 
 MemoryBackend::MemoryBackend(Size screen, const PixelFormat& format)
-    : screen_(screen), format_(format) {}
+    : layout_{screen, {}}, format_(format) {}
 
 void MemoryBackend::At(std::uint32_t at_ms, Action action, std::uint16_t key, WindowHandle window) {
   script_.emplace(at_ms, Scripted{at_ms, action, key, window, Rect{}});
@@ -34,6 +35,24 @@ void MemoryBackend::ExposeAt(std::uint32_t at_ms, WindowHandle window, const Rec
 void MemoryBackend::ResizeAt(std::uint32_t at_ms, WindowHandle window, Size size) {
   script_.emplace(at_ms, Scripted{at_ms, Action::kResizeWindow, 0, window,
                                   Rect::FromSize(0, 0, size.width, size.height)});
+}
+
+void MemoryBackend::ChangeDisplayAt(std::uint32_t at_ms, DisplayLayout layout) {
+  script_.emplace(at_ms,
+                  Scripted{at_ms, Action::kChangeDisplay, 0, kNoWindow, Rect{}, std::move(layout)});
+}
+
+// Managers maximise a window on the monitor it is on: here, the one that
+// holds its top-left corner, or the primary one when none does.
+Rect MemoryBackend::MonitorOf(const Rect& bounds) const {
+  for (const Monitor& monitor : layout_.monitors) {
+    const Rect& m = monitor.area;
+    if (bounds.left >= m.left && bounds.left < m.right && bounds.top >= m.top &&
+        bounds.top < m.bottom) {
+      return m;
+    }
+  }
+  return PrimaryMonitorOf(layout_);
 }
 
 void MemoryBackend::MakePixels(Window& w, Size size) {
@@ -222,6 +241,10 @@ void MemoryBackend::Apply(const Scripted& s) {
         if (w->visible) Expose(*w, ClientArea(*w));
       }
       break;
+    case Action::kChangeDisplay:
+      layout_ = s.display;
+      Push(Event{EventType::kDisplayChanged, kNoWindow});
+      break;
   }
 }
 
@@ -280,11 +303,10 @@ void MemoryBackend::ShowWindow(WindowHandle window, Activation activation) {
   Window* w = Get(window);
   if (w == nullptr) return;
   if (w->spec.placement == WindowPlacement::kMaximized) {
-    w->bounds = Rect{0, 0, screen_.width, screen_.height};
+    w->bounds = MonitorOf(w->bounds);
     w->bounds_history.push_back(w->bounds);
-    if (w->pixels.Width() != screen_.width || w->pixels.Height() != screen_.height) {
-      MakePixels(*w, screen_);
-    }
+    const Size size{w->bounds.Width(), w->bounds.Height()};
+    if (w->pixels.Width() != size.width || w->pixels.Height() != size.height) MakePixels(*w, size);
   }
   if (!w->visible) {
     // The screen paints a newly mapped window with its background first.

@@ -22,6 +22,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/backend.h"
@@ -61,6 +62,7 @@ class MemoryBackend : public Backend {
     kLosePixels,      // the window system takes the window pixels away
     kExpose,          // the screen loses what it shows of a window's area
     kResizeWindow,    // the window manager gives a window another size
+    kChangeDisplay,   // the screen takes another size or other monitors
   };
   struct Scripted {
     std::uint32_t at_ms = 0;
@@ -68,6 +70,8 @@ class MemoryBackend : public Backend {
     std::uint16_t key = 0;
     WindowHandle window = kNoWindow;
     Rect area{};  // kExpose: the area; kResizeWindow: the new size
+    // kChangeDisplay: the screen and its monitors from then on.
+    DisplayLayout display{};
   };
   // What the screen shows where no window is.
   static constexpr std::uint32_t kRootBgr = 0x808080;
@@ -87,6 +91,13 @@ class MemoryBackend : public Backend {
   // its old size (lost until restored), the program is told the new size,
   // and the whole window is to be shown again.
   void ResizeAt(std::uint32_t at_ms, WindowHandle window, Size size);
+  // The monitors the screen is shown on from the start (none: the whole
+  // screen is one).
+  void SetMonitors(std::vector<Monitor> monitors) { layout_.monitors = std::move(monitors); }
+  // The screen and its monitors change to `layout`, and the program is told.
+  // The windows stay where they are, as they do without a window manager:
+  // following the change is the program's part.
+  void ChangeDisplayAt(std::uint32_t at_ms, DisplayLayout layout);
   // Ends the session (as SIGTERM would) once the virtual clock reaches `at_ms`,
   // or at once when the program waits with nothing left to happen.
   void SetEndOfTime(std::uint32_t at_ms) { end_of_time_ms_ = at_ms; }
@@ -126,7 +137,7 @@ class MemoryBackend : public Backend {
   std::uint32_t NowMs() override { return now_ms_; }
   bool WaitForEvent(std::int32_t timeout_ms) override;
   bool NextEvent(Event& event) override;
-  Size ScreenSize() override { return screen_; }
+  Rect PrimaryMonitor() override { return PrimaryMonitorOf(layout_); }
   const PixelFormat& DesktopFormat() override { return format_; }
   WindowHandle CreateWindow(const WindowSpec& spec) override;
   void ShowWindow(WindowHandle window, Activation activation) override;
@@ -157,10 +168,12 @@ class MemoryBackend : public Backend {
   // `below` (front ones last).
   void ExposeBelow(const Rect& screen_area, const std::vector<WindowHandle>& below);
   void MakePixels(Window& window, Size size);
+  // The monitor a window at `bounds` is maximised on.
+  Rect MonitorOf(const Rect& bounds) const;
   void Apply(const Scripted& s);
   void Push(const Event& e) { queue_.push_back(e); }
 
-  Size screen_;
+  DisplayLayout layout_;
   const PixelFormat& format_;
   std::uint32_t now_ms_ = 0;
   std::uint32_t end_of_time_ms_ = 0xFFFFFFFFu;

@@ -20,10 +20,12 @@ constexpr std::chrono::hours kLongestPoll{1};
 }  // namespace
 
 EventPump::EventPump(Display* display, const MonotonicClock& clock, WindowTable& windows,
-                     wm::WindowManagerLink& window_manager, HiddenPointer& pointer)
+                     ScreenLayout& screen_layout, wm::WindowManagerLink& window_manager,
+                     HiddenPointer& pointer)
     : display_(display),
       clock_(clock),
       windows_(windows),
+      screen_layout_(screen_layout),
       window_manager_(window_manager),
       pointer_(pointer) {
   // Every X event is passed on raw as well, for HandOn.
@@ -38,7 +40,14 @@ bool EventPump::EventReady() {
   // The end of the session goes before everything still queued.
   if (TakeSessionEnd()) queue_.emplace_front(EventType::kSessionEnd, kNoWindow);
   if (queue_.empty() && InputMayBeWaiting()) PumpIntoQueue();
+  NoteDisplayChange();
   return !queue_.empty();
+}
+
+void EventPump::NoteDisplayChange() {
+  // A change of the display comes as a burst of events (a new screen size
+  // brings half a dozen); the layout is read once they have been taken.
+  if (screen_layout_.TakeChange()) queue_.emplace_back(EventType::kDisplayChanged, kNoWindow);
 }
 
 bool EventPump::NextEvent(Event& event) {
@@ -80,7 +89,8 @@ bool EventPump::WaitForEvent(std::int32_t timeout_ms) {
 void EventPump::SleepUntilInput(std::chrono::nanoseconds longest) {
   // Requests still in Xlib's buffer may be what the server's answer waits for.
   XFlush(display_);
-  if (!TakeEventsSdlHasNoUseFor()) return;
+  // A change of the display seen on the way is told before sleeping.
+  if (!TakeEventsSdlHasNoUseFor() || screen_layout_.ChangePending()) return;
   std::array<pollfd, 2> fds{};
   fds[0].fd = ConnectionNumber(display_);
   fds[0].events = POLLIN;
@@ -130,12 +140,14 @@ bool EventPump::SdlHasNoUseFor(const XEvent& event) {
   }
   // Property changes on the root, some of which the window-manager rules
   // follow. SDL looks among them for colour profiles, which the program does
-  // not use, and asks the server for the name of each to find them.
+  // not use, and asks the server for the name of each to find them. The
+  // root's reconfigurations tell the screen's layout of a change; SDL
+  // follows no window of its own there. The changes of the root's children
+  // the window-manager rules follow, and SDL does not ask for them.
   const ::Window root = DefaultRootWindow(display_);
-  if (event.type == PropertyNotify && event.xproperty.window == root) return true;
-  // The changes of the root's children, which the window-manager rules
-  // follow and SDL does not ask for.
-  return wm::ReportsRootChild(event, root);
+  return (event.type == PropertyNotify && event.xproperty.window == root) ||
+         (event.type == ConfigureNotify && event.xconfigure.window == root) ||
+         wm::ReportsRootChild(event, root);
 }
 
 bool EventPump::TakeEventsSdlHasNoUseFor() {
@@ -153,6 +165,7 @@ bool EventPump::TakeEventsSdlHasNoUseFor() {
 
 void EventPump::HandOn(const XEvent& event) {
   window_manager_.Observe(event);
+  screen_layout_.Observe(event);
   if (event.type == Expose) GatherExpose(event.xexpose);
   for (auto& [handle, record] : windows_) {
     if (record.shared != nullptr) record.shared->Observe(event);

@@ -7,14 +7,15 @@
 // The road of X events. Xlib reads the server's events into its queue, and
 // they leave that queue here only, one at a time, in the order the server
 // sent them, each handed to HandOn, which passes it on to the
-// window-manager rules, to the gathering of Expose bursts, and to the
-// windows' shared pixels:
+// window-manager rules, to the screen's layout, to the gathering of Expose
+// bursts, and to the windows' shared pixels:
 //  - the events SDL has no use for (the server's reports that it has read a
-//    window's shared pixels, property changes on the root, and the changes
-//    of the root's children, which the rules follow), while they
-//    lead the queue, are taken out directly: a report is most often the only
-//    event there is, and SDL costs several reads of the connection to be
-//    asked, and a round trip for each property change on the root;
+//    window's shared pixels, property changes and reconfigurations of the
+//    root, and the changes of the root's children, which the window-manager
+//    rules follow), while they lead the queue, are taken out directly: a
+//    report is most often the only event there is, and SDL costs several
+//    reads of the connection to be asked, and a round trip for each property
+//    change on the root;
 //  - every other event is taken by SDL, which hands it back raw (an
 //    SDL_SYSWMEVENT) before it translates it.
 // Whoever else waits for an event (the shared pixels for their report, the
@@ -35,6 +36,7 @@
 #include "platform/backend.h"
 #include "platform/sdl/hidden_pointer.h"
 #include "platform/sdl/monotonic_clock.h"
+#include "platform/sdl/screen_layout.h"
 #include "platform/sdl/window_table.h"
 #include "platform/sdl/wm/window_manager.h"
 
@@ -44,7 +46,8 @@ class EventPump {
  public:
   // Every argument must outlive the pump.
   EventPump(Display* display, const MonotonicClock& clock, WindowTable& windows,
-            wm::WindowManagerLink& window_manager, HiddenPointer& pointer);
+            ScreenLayout& screen_layout, wm::WindowManagerLink& window_manager,
+            HiddenPointer& pointer);
   EventPump(const EventPump&) = delete;
   EventPump& operator=(const EventPump&) = delete;
 
@@ -70,6 +73,9 @@ class EventPump {
   // Every X event the program sees passes here, once, in the server's order.
   void HandOn(const XEvent& event);
   void Translate(const SDL_Event& sdl_event);
+  // Queues one display change for the events of the screen's layout seen
+  // so far.
+  void NoteDisplayChange();
   // Gathers the areas of a burst of Expose events and queues one expose
   // event for them with the burst's last.
   void GatherExpose(const XExposeEvent& expose);
@@ -78,6 +84,7 @@ class EventPump {
   Display* display_;
   const MonotonicClock& clock_;
   WindowTable& windows_;
+  ScreenLayout& screen_layout_;
   wm::WindowManagerLink& window_manager_;
   HiddenPointer& pointer_;
   std::deque<Event> queue_;

@@ -17,6 +17,7 @@
 #include "platform/sdl/hidden_pointer.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/pixel_format_match.h"
+#include "platform/sdl/screen_layout.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/session_signals.h"
 #include "platform/sdl/shared_pixels.h"
@@ -46,7 +47,7 @@ class SdlBackend final : public Backend {
   std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
   bool NextEvent(Event& event) override { return pump_->NextEvent(event); }
-  Size ScreenSize() override;
+  Rect PrimaryMonitor() override { return screen_layout_->PrimaryMonitor(); }
   const PixelFormat& DesktopFormat() override { return video_->DesktopFormat(); }
 
   WindowHandle CreateWindow(const WindowSpec& spec) override;
@@ -75,6 +76,7 @@ class SdlBackend final : public Backend {
   const sdl::MonotonicClock clock_;
   std::optional<sdl::SdlVideo> video_;
   Display* display_ = nullptr;
+  std::optional<sdl::ScreenLayout> screen_layout_;
   std::optional<sdl::wm::WindowManagerLink> window_manager_;
   std::optional<sdl::HiddenPointer> pointer_;
   sdl::WindowTable windows_;
@@ -98,6 +100,7 @@ SdlBackend::~SdlBackend() {
   pump_.reset();
   pointer_.reset();
   window_manager_.reset();
+  screen_layout_.reset();
   video_.reset();
   sdl::RestoreSessionSignalHandlers();
 }
@@ -110,16 +113,13 @@ bool SdlBackend::Open(std::string& error, const volatile sig_atomic_t* early_sig
   if (!video_->Start(error)) return false;
   display_ = video_->XDisplay();
   sdl::InstallXErrorHandlers();
+  // The screen's layout selects the root's events before the window-manager
+  // rules, which keep what the connection hears from the root from then on.
+  screen_layout_.emplace(display_);
   window_manager_.emplace(display_, clock_);
   pointer_.emplace(display_);
-  pump_.emplace(display_, clock_, windows_, *window_manager_, *pointer_);
+  pump_.emplace(display_, clock_, windows_, *screen_layout_, *window_manager_, *pointer_);
   return true;
-}
-
-Size SdlBackend::ScreenSize() {
-  SDL_Rect bounds{};
-  if (SDL_GetDisplayBounds(0, &bounds) != 0) return Size{};
-  return Size{bounds.w, bounds.h};
 }
 
 WindowHandle SdlBackend::CreateWindow(const WindowSpec& spec) {

@@ -8,7 +8,6 @@
 //
 // --expected writes the pattern as raw 8-bit RGB, rows top first, so that a
 // screenshot of the main window can be compared with it byte for byte.
-#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -126,6 +125,8 @@ const char* TypeName(EventType type) {
       return "session-end";
     case EventType::kDisplayLost:
       return "display-lost";
+    case EventType::kDisplayChanged:
+      return "display-changed";
   }
   return "unknown";
 }
@@ -147,14 +148,14 @@ class Smoke {
   explicit Smoke(abc::Backend& backend) : backend_(backend) {}
 
   void Start(bool with_help) {
-    const abc::Size screen = backend_.ScreenSize();
-    std::printf("screen %dx%d format %s\n", screen.width, screen.height,
-                std::string(backend_.DesktopFormat().name).c_str());
+    const abc::Rect monitor = backend_.PrimaryMonitor();
+    std::printf("monitor %dx%d+%d+%d format %s\n", monitor.Width(), monitor.Height(), monitor.left,
+                monitor.top, std::string(backend_.DesktopFormat().name).c_str());
 
     abc::WindowSpec backdrop;
     backdrop.caption = "Splash";
     backdrop.class_name = "abc";
-    backdrop.bounds = abc::Rect::FromSize(0, 0, screen.width, screen.height);
+    backdrop.bounds = monitor;
     backdrop.focus = abc::WindowFocus::kNever;
     backdrop.taskbar = abc::TaskbarEntry::kHidden;
     backdrop.placement = abc::WindowPlacement::kMaximized;
@@ -165,9 +166,7 @@ class Smoke {
     abc::WindowSpec main;
     main.caption = "abc";
     main.class_name = "abc";
-    main.bounds = abc::Rect::FromSize(std::max((screen.width - kMainWidth) / 2, 0),
-                                      std::max((screen.height - kMainHeight) / 2, 0), kMainWidth,
-                                      kMainHeight);
+    main.bounds = abc::CentredOn(monitor, abc::Size{kMainWidth, kMainHeight});
     main.stacking = abc::WindowStacking::kTopmost;
     main.pointer = abc::PointerStyle::kHidden;
     main.background_bgr = kBlackBgr;

@@ -176,7 +176,7 @@ main_and_backdrop_checks() {
   case $depth in
     15) format=rgb555 ;; 16) format=rgb565 ;; *) format=xrgb8888 ;;
   esac
-  check "desktop format is $format" log_has "$LOG" "^screen ${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT} format $format$"
+  check "desktop format is $format" log_has "$LOG" "^monitor ${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}\\+0\\+0 format $format$"
   backdrop=$(find_window "$EVENT_SECONDS" --name Splash)
   main=$(find_window "$EVENT_SECONDS" --name abc)
   check "backdrop and main window are on the screen" test -n "$backdrop" -a -n "$main"

@@ -9,7 +9,11 @@
 # the arrows and Escape ending the program with exit code 0 and nothing on
 # stderr. Two runs under openbox add the start-up race (the program started
 # together with the manager, as a session's autostart does) and the session
-# signals early in start-up.
+# signals early in start-up. Three more under openbox give the screen
+# another shape: two monitors side by side with the primary one left or
+# right, where the piece belongs on the primary one, and a screen that grows
+# while the piece runs, which the backdrop follows and the main window
+# ignores.
 #
 #   tests/desktop/desktop_matrix.sh BUILD_DIR [DESKTOP...]
 #
@@ -29,7 +33,8 @@ source "$HERE/lib.sh"
 BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
 ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 spectrwm xmonad herbstluftwm
-  evilwm none mutter sway kwin_wayland twm weston weston-nested openbox-race openbox-signals)
+  evilwm none mutter sway kwin_wayland twm weston weston-nested openbox-race openbox-signals
+  monitors-left monitors-right screen-resize)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
 
@@ -137,6 +142,7 @@ have_all() {
 desktop_entry() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes KEYS_ON=program
   CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
+  display_layout "${STANDARD_SCREEN[@]}" ""
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
     xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
@@ -207,6 +213,7 @@ desktop_entry() {
     # Starts its desktops itself, one a run.
     openbox-race) START="" RUN=race NEEDS=(openbox) ;;
     openbox-signals) MANAGER=(openbox --sm-disable) RUN=signals ;;
+    monitors-left | monitors-right | screen-resize) display_entry "$1" ;;
     *) return 1 ;;
   esac
   if ((${#MANAGER[@]} > 0)); then NEEDS+=("${MANAGER[0]}"); fi
@@ -681,7 +688,7 @@ work_area() {
     if ((h >= DESKTOP_SCREEN_HEIGHT && x <= 0 && x + w > left)); then left=$((x + w)); fi
     if ((h >= DESKTOP_SCREEN_HEIGHT && x + w >= DESKTOP_SCREEN_WIDTH && x < right)); then right=$x; fi
   done <<<"$(panels)"
-  printf '%s %s %s %s' "$left" "$top" $((right - left)) $((bottom - top))
+  on_primary_monitor "$left" "$top" "$right" "$bottom"
 }
 
 # The window and its frame, if any, cover the work area: a manager may keep
@@ -958,6 +965,158 @@ signals() {
       stop_abc
     done
   done
+}
+
+# ------------------------------------------------ monitors and screen sizes
+
+# The screen every other desktop runs on, and the help window's place on the
+# main window.
+STANDARD_SCREEN=("$DESKTOP_SCREEN_WIDTH" "$DESKTOP_SCREEN_HEIGHT")
+HELP_OFFSET=($((HELP_LEFT - MAIN_LEFT)) $((HELP_TOP - MAIN_TOP)))
+# Two monitors side by side, as a user declares them on one screen
+# (xrandr --setmonitor NAME WIDTH/MMxHEIGHT/MM+X+Y OUTPUTS; a name starting
+# with * marks the primary one). The screen's one output goes to one of them,
+# which takes the place of the monitor the server makes for that output.
+WIDE_SCREEN=(2048 768)
+LEFT_MONITOR=(1024/270x768/203+0+0 "0 0 1024 768")
+RIGHT_MONITOR=(1024/270x768/203+1024+0 "1024 0 1024 768")
+# The screen that grows while the piece runs: Xvfb offers the sizes up to
+# the one it starts with, once each is made a mode of its output.
+SMALL_SCREEN=(1024 768)
+LARGE_SCREEN=(1280 1024)
+
+# display_layout WIDTH HEIGHT MONITOR: the screen a desktop runs on, and the
+# monitor ("X Y WIDTH HEIGHT", empty for the whole screen) the piece belongs
+# on: where the main window is centred, the help window follows, the
+# backdrop covers the work area, and a click lands on the main window.
+display_layout() {
+  DESKTOP_SCREEN_WIDTH=$1 DESKTOP_SCREEN_HEIGHT=$2 PRIMARY_MONITOR=$3
+  local x=0 y=0 w=$1 h=$2
+  if [[ -n $3 ]]; then read -r x y w h <<<"$3"; fi
+  MAIN_LEFT=$((x + (w - MAIN_WIDTH) / 2)) MAIN_TOP=$((y + (h - MAIN_HEIGHT) / 2))
+  HELP_LEFT=$((MAIN_LEFT + HELP_OFFSET[0])) HELP_TOP=$((MAIN_TOP + HELP_OFFSET[1]))
+  MAIN_POINT=($((MAIN_LEFT + MAIN_WIDTH / 2)) $((MAIN_TOP + MAIN_HEIGHT / 2)))
+}
+
+# on_primary_monitor LEFT TOP RIGHT BOTTOM: prints that area as "X Y WIDTH
+# HEIGHT", cut to the primary monitor where the desktop has one given.
+on_primary_monitor() {
+  local left=$1 top=$2 right=$3 bottom=$4 x y w h
+  if [[ -n $PRIMARY_MONITOR ]]; then
+    read -r x y w h <<<"$PRIMARY_MONITOR"
+    ((left < x)) && left=$x
+    ((top < y)) && top=$y
+    ((right > x + w)) && right=$((x + w))
+    ((bottom > y + h)) && bottom=$((y + h))
+  fi
+  printf '%s %s %s %s' "$left" "$top" $((right - left)) $((bottom - top))
+}
+
+# The rows for monitors and screen sizes, all under openbox.
+display_entry() {
+  MANAGER=(openbox --sm-disable) NEEDS=(xrandr)
+  case $1 in
+    monitors-left)
+      display_layout "${WIDE_SCREEN[@]}" "${LEFT_MONITOR[1]}"
+      MONITORS=("*left ${LEFT_MONITOR[0]} none" "right ${RIGHT_MONITOR[0]} screen")
+      START=start_monitors RUN=monitors_session
+      ;;
+    monitors-right)
+      display_layout "${WIDE_SCREEN[@]}" "${RIGHT_MONITOR[1]}"
+      MONITORS=("left ${LEFT_MONITOR[0]} screen" "*right ${RIGHT_MONITOR[0]} none")
+      START=start_monitors RUN=monitors_session
+      ;;
+    screen-resize)
+      display_layout "${SMALL_SCREEN[@]}" ""
+      START=start_resizable RUN=resize_session
+      ;;
+  esac
+}
+
+monitor_count() { xrandr --listmonitors 2>/dev/null | awk '/^Monitors:/ { print $2 }'; }
+
+# The monitors are declared before the manager starts, as a user's session
+# does.
+start_monitors() {
+  local monitor
+  desktop_xvfb_start "$DEPTH" || {
+    REASON="Xvfb does not start"
+    return 1
+  }
+  for monitor in "${MONITORS[@]}"; do
+    # shellcheck disable=SC2086 # the name, the geometry and the outputs
+    xrandr --setmonitor $monitor >/dev/null || {
+      REASON="xrandr --setmonitor $monitor fails"
+      return 1
+    }
+  done
+  if [[ $(monitor_count) != "${#MONITORS[@]}" ]]; then
+    REASON="the server lists $(xrandr --listmonitors 2>/dev/null | tr '\n' ' ')"
+    return 1
+  fi
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  start_manager "$MANAGER_LOG" "${MANAGER[@]}"
+}
+
+# screen_mode WIDTH HEIGHT: makes that size a mode of Xvfb's output, which
+# offers only the size it starts with.
+screen_mode() {
+  xrandr --newmode "$1x$2" 0 "$1" 0 0 0 "$2" 0 0 0 && xrandr --addmode screen "$1x$2"
+}
+
+# Xvfb starts at the large size, which sets how large the screen may grow,
+# and is made small before the manager starts.
+start_resizable() {
+  DESKTOP_SCREEN_WIDTH=${LARGE_SCREEN[0]} DESKTOP_SCREEN_HEIGHT=${LARGE_SCREEN[1]} \
+    desktop_xvfb_start "$DEPTH" || {
+    REASON="Xvfb does not start"
+    return 1
+  }
+  if ! screen_mode "${SMALL_SCREEN[@]}" || ! xrandr -s "${SMALL_SCREEN[0]}x${SMALL_SCREEN[1]}"; then
+    REASON="xrandr cannot make the screen ${SMALL_SCREEN[0]} x ${SMALL_SCREEN[1]}"
+    return 1
+  fi
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  start_manager "$MANAGER_LOG" "${MANAGER[@]}"
+}
+
+# The backdrop is maximised on the primary monitor, no wider: the other one
+# shows the desktop. Then a whole session, there.
+monitors_session() {
+  start_abc
+  if check "shows its main window and the backdrop" abc_windows_shown; then
+    check "backdrop covers the primary monitor ($PRIMARY_MONITOR) and no more" \
+      wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+  fi
+  stop_abc
+  session
+}
+
+# The screen grows from the small size to the large one while the piece
+# runs, then shrinks back: the backdrop follows each time, and the main
+# window stays where it was first centred, with the keys.
+resize_session() {
+  local main_place="$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" size
+  start_abc
+  check "shows its main window and the backdrop" abc_windows_shown || {
+    stop_abc
+    return
+  }
+  check "main window at ($MAIN_LEFT, $MAIN_TOP)" wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$main_place"
+  check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  for size in "${LARGE_SCREEN[*]}" "${SMALL_SCREEN[*]}"; do
+    read -r DESKTOP_SCREEN_WIDTH DESKTOP_SCREEN_HEIGHT <<<"$size"
+    xrandr -s "${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT"
+    check "backdrop follows the screen to $DESKTOP_SCREEN_WIDTH x $DESKTOP_SCREEN_HEIGHT" \
+      wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT"
+    check "backdrop lies below the main window" lies_below "$BACKDROP" "$MAIN"
+    check "main window stays at ($MAIN_LEFT, $MAIN_TOP)" geometry_is "$MAIN" "$main_place"
+    check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  done
+  press Left Right Escape
+  check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "nothing on stderr" test ! -s "$ERR"
+  stop_abc
 }
 
 # --------------------------------------------------------------------- main

@@ -1,10 +1,13 @@
 // The command line: --help and --version answer on standard output with exit
-// code 0, anything else given is a usage error on standard error with exit
-// code 2, and no arguments run the piece. No display is involved.
+// code 0, a wrong option or argument is a usage error on standard error with
+// exit code 2, a bad window id to draw in is one line there with exit code
+// 1, and no arguments run the piece, as do a host's window options. No
+// display is involved.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,23 +21,32 @@ constexpr int kExitOk = 0;
 constexpr int kExitCannotWrite = 1;
 constexpr int kExitUsage = 2;
 
+constexpr int kExitBadWindow = 1;
+
 struct ParseCase {
   const char* name;
   std::vector<std::string_view> arguments;
   CommandAction action;
   const char* offending;
+  // The value of XSCREENSAVER_WINDOW (null: unset), and where the piece runs.
+  const char* screensaver_window = nullptr;
+  HostWindow host = {};
 };
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
 
 TEST_P(ParseCommandLineTest, ReadsTheArguments) {
   const ParseCase& c = GetParam();
-  const CommandLine command = ParseCommandLine(c.arguments);
+  const CommandLine command = ParseCommandLine(c.arguments, c.screensaver_window);
   EXPECT_EQ(command.action, c.action);
   EXPECT_EQ(command.offending, c.offending);
+  EXPECT_EQ(command.host.kind, c.host.kind);
+  EXPECT_EQ(command.host.id, c.host.id);
 }
 
 using A = CommandAction;
+using H = HostWindowKind;
+constexpr HostWindow kOnRoot{H::kRoot, 0};
 INSTANTIATE_TEST_SUITE_P(
     Cases, ParseCommandLineTest,
     ::testing::Values(
@@ -58,7 +70,44 @@ INSTANTIATE_TEST_SUITE_P(
         // Options are read before plain arguments, wherever they stand.
         ParseCase{"PlainThenHelp", {"file", "--help"}, A::kShowHelp, ""},
         ParseCase{"PlainThenUnknown", {"file", "-x"}, A::kUnknownOption, "-x"},
-        ParseCase{"FirstPlainNamed", {"one", "two"}, A::kUnexpectedArgument, "one"}),
+        ParseCase{"FirstPlainNamed", {"one", "two"}, A::kUnexpectedArgument, "one"},
+        // A host's window: as screensavers and their previews write it.
+        ParseCase{"Root", {"--root"}, A::kRunPiece, "", nullptr, kOnRoot},
+        ParseCase{"RootSingleDash", {"-root"}, A::kRunPiece, "", nullptr, kOnRoot},
+        ParseCase{
+            "RootInScreensaverHex", {"-root"}, A::kRunPiece, "", "0x2a00007", {H::kId, 0x2a00007}},
+        ParseCase{"RootInScreensaverDecimal",
+                  {"-root"},
+                  A::kRunPiece,
+                  "",
+                  "44040199",
+                  {H::kId, 44040199}},
+        ParseCase{"VariableAlone", {}, A::kRunPiece, "", "0X1C", {H::kId, 0x1c}},
+        ParseCase{"EmptyVariableIsUnset", {"--root"}, A::kRunPiece, "", "", kOnRoot},
+        ParseCase{
+            "WindowId", {"--window-id", "0x400001"}, A::kRunPiece, "", nullptr, {H::kId, 0x400001}},
+        ParseCase{"WindowIdJoined", {"--window-id=77"}, A::kRunPiece, "", nullptr, {H::kId, 77}},
+        // The preview of a screensaver's settings gives both; the id decides.
+        ParseCase{"PreviewRootAndId",
+                  {"--root", "--window-id", "0x3E00004"},
+                  A::kRunPiece,
+                  "",
+                  "0x1",
+                  {H::kId, 0x3e00004}},
+        ParseCase{"WindowIdLastWins",
+                  {"--window-id=5", "--window-id=6"},
+                  A::kRunPiece,
+                  "",
+                  nullptr,
+                  {H::kId, 6}},
+        ParseCase{"WindowIdMissing", {"--window-id"}, A::kBadWindowId, ""},
+        ParseCase{"WindowIdEmpty", {"--window-id="}, A::kBadWindowId, ""},
+        ParseCase{"WindowIdZero", {"--window-id", "0"}, A::kBadWindowId, "0"},
+        ParseCase{"WindowIdWord", {"--window-id", "zz"}, A::kBadWindowId, "zz"},
+        ParseCase{"WindowIdBadVariable", {"--root"}, A::kBadWindowId, "0xq", "0xq"},
+        // Help still answers first; a plain argument is still unexpected.
+        ParseCase{"HelpWithRoot", {"--root", "--help"}, A::kShowHelp, ""},
+        ParseCase{"RootWithPlain", {"--root", "file"}, A::kUnexpectedArgument, "file"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 // A temporary file standing in for a standard stream.
@@ -108,15 +157,20 @@ TEST_P(AnswerCommandLineTest, WritesOneStreamAndExits) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerCommandLineTest,
     ::testing::Values(
-        AnswerCase{"Help", {A::kShowHelp, ""}, kExitOk, true, "Usage: abc"},
-        AnswerCase{"Version", {A::kShowVersion, ""}, kExitOk, true, "abc " ABC_PROJECT_VERSION},
+        AnswerCase{"Help", {A::kShowHelp, "", {}}, kExitOk, true, "Usage: abc"},
+        AnswerCase{"Version", {A::kShowVersion, "", {}}, kExitOk, true, "abc " ABC_PROJECT_VERSION},
+        AnswerCase{"BadWindowId",
+                   {A::kBadWindowId, "zz", {}},
+                   kExitBadWindow,
+                   false,
+                   "abc: 'zz' is not a window id to draw in"},
         AnswerCase{"Unknown",
-                   {A::kUnknownOption, "--bogus"},
+                   {A::kUnknownOption, "--bogus", {}},
                    kExitUsage,
                    false,
                    "unknown option '--bogus'; try 'abc --help'"},
         AnswerCase{"Unexpected",
-                   {A::kUnexpectedArgument, "file"},
+                   {A::kUnexpectedArgument, "file", {}},
                    kExitUsage,
                    false,
                    "unexpected argument 'file'"}),
@@ -131,8 +185,9 @@ TEST(CommandLineTexts, VersionIsOneLineWithTheProjectVersion) {
 TEST(CommandLineTexts, HelpListsOptionsKeysAndExitCodes) {
   constexpr std::size_t kTerminalColumns = 80;
   const std::string help = HelpText();
-  for (const char* item : {"--help", "-h,", "--version", "Left arrow", "Right arrow", "F1",
-                           "Escape", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+  for (const char* item :
+       {"--help", "-h,", "--version", "--root", "-root", "--window-id", "XSCREENSAVER_WINDOW",
+        "Left arrow", "Right arrow", "F1", "Escape", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
     EXPECT_NE(help.find(item), std::string::npos) << item;
   }
   std::size_t start = 0;
@@ -148,9 +203,39 @@ TEST(CommandLineTexts, UnwritableOutputFails) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), &std::fclose);
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
   Stream err;
-  EXPECT_EQ(AnswerCommandLine(CommandLine{A::kShowHelp, ""}, full.get(), err.file.get()),
+  EXPECT_EQ(AnswerCommandLine(CommandLine{A::kShowHelp, "", {}}, full.get(), err.file.get()),
             kExitCannotWrite);
   EXPECT_NE(err.Text().find("cannot write"), std::string::npos);
+}
+
+// Window ids as hosts write them; anything else is no id.
+TEST(ParseWindowId, ReadsDecimalAndHexadecimal) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint32_t> id;
+  };
+  const Case cases[] = {
+      {"1", 1u},
+      {"44040199", 44040199u},
+      {"0x2a00007", 0x2a00007u},
+      {"0X2A00007", 0x2a00007u},
+      {"0xFFFFFFFF", 0xffffffffu},
+      {"4294967295", 0xffffffffu},
+      {"0", std::nullopt},
+      {"0x0", std::nullopt},
+      {"", std::nullopt},
+      {"0x", std::nullopt},
+      {"zz", std::nullopt},
+      {"12z", std::nullopt},
+      {"-1", std::nullopt},
+      {"+1", std::nullopt},
+      {" 1", std::nullopt},
+      {"0x0x1", std::nullopt},
+      {"4294967296", std::nullopt},
+      {"0x100000000", std::nullopt},
+      {"1a", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ParseWindowId(c.text), c.id) << c.text;
 }
 
 }  // namespace
