@@ -104,7 +104,8 @@ std::int32_t Stacking::Tick(std::uint32_t now_ms) {
     if (next_ms < 0 || ms < next_ms) next_ms = ms;
   };
   for (auto& [xwindow, record] : context_.windows) {
-    if (record.place_refused && record.stacking == WindowStacking::kTopmost && !record.unmanaged) {
+    if (record.place_refused && record.stacking == WindowStacking::kTopmost &&
+        record.shown_by_program && !record.unmanaged) {
       // The manager keeps a window that stays on top where the program does
       // not put it (see Placement::CorrectPlace).
       TakeFromManager(ManagerTrait::kKeepsItsOwnPlaces);
