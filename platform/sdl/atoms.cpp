@@ -13,9 +13,12 @@ struct NamedAtom {
 constexpr std::array<NamedAtom, kAtomCount> kNames = {{
     {AtomName::kWmProtocols, "WM_PROTOCOLS"},
     {AtomName::kWmTakeFocus, "WM_TAKE_FOCUS"},
+    {AtomName::kWmState, "WM_STATE"},
     {AtomName::kNetSupported, "_NET_SUPPORTED"},
     {AtomName::kNetSupportingWmCheck, "_NET_SUPPORTING_WM_CHECK"},
     {AtomName::kNetActiveWindow, "_NET_ACTIVE_WINDOW"},
+    {AtomName::kNetMoveresizeWindow, "_NET_MOVERESIZE_WINDOW"},
+    {AtomName::kNetRestackWindow, "_NET_RESTACK_WINDOW"},
     {AtomName::kNetWmUserTime, "_NET_WM_USER_TIME"},
     {AtomName::kNetWmWindowType, "_NET_WM_WINDOW_TYPE"},
     {AtomName::kNetWmWindowTypeNormal, "_NET_WM_WINDOW_TYPE_NORMAL"},

@@ -13,9 +13,12 @@ namespace abc::sdl {
 enum class AtomName : std::uint8_t {
   kWmProtocols,
   kWmTakeFocus,
+  kWmState,
   kNetSupported,
   kNetSupportingWmCheck,
   kNetActiveWindow,
+  kNetMoveresizeWindow,
+  kNetRestackWindow,
   kNetWmUserTime,
   kNetWmWindowType,
   kNetWmWindowTypeNormal,

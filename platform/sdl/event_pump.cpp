@@ -122,10 +122,12 @@ bool EventPump::SdlHasNoUseFor(const XEvent& event) {
   // follow. SDL looks among them for colour profiles, which the program does
   // not use, and asks the server for the name of each to find them. The
   // root's reconfigurations tell the screen's layout of a change; SDL
-  // follows no window of its own there.
+  // follows no window of its own there. The changes of the root's children
+  // the window-manager rules follow, and SDL does not ask for them.
   const ::Window root = DefaultRootWindow(display_);
   return (event.type == PropertyNotify && event.xproperty.window == root) ||
-         (event.type == ConfigureNotify && event.xconfigure.window == root);
+         (event.type == ConfigureNotify && event.xconfigure.window == root) ||
+         wm::ReportsRootChild(event, root);
 }
 
 bool EventPump::TakeEventsSdlHasNoUseFor() {

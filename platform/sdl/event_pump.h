@@ -10,11 +10,12 @@
 // window-manager rules, to the screen's layout, to the gathering of Expose
 // bursts, and to the windows' shared pixels:
 //  - the events SDL has no use for (the server's reports that it has read a
-//    window's shared pixels, and property changes and reconfigurations of
-//    the root), while they lead the queue, are taken out directly: a report
-//    is most often the only event there is, and SDL costs several reads of
-//    the connection to be asked, and a round trip for each property change
-//    on the root;
+//    window's shared pixels, property changes and reconfigurations of the
+//    root, and the changes of the root's children, which the window-manager
+//    rules follow), while they lead the queue, are taken out directly: a
+//    report is most often the only event there is, and SDL costs several
+//    reads of the connection to be asked, and a round trip for each property
+//    change on the root;
 //  - every other event is taken by SDL, which hands it back raw (an
 //    SDL_SYSWMEVENT) before it translates it.
 // Whoever else waits for an event (the shared pixels for their report, the

@@ -43,6 +43,11 @@ bool SdlVideo::Start(std::string& error) {
   SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  // SDL grabs the pointer while a button is held down on one of its
+  // windows; the program follows no drags, and managers whose focus follows
+  // the pointer read the grab's crossing events as the pointer entering the
+  // clicked window (the backdrop), whose focus they then hand on.
+  SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
   // Where the server offers a DirectColor visual, SDL prefers it and fills
   // its colour table with a ramp of its own; on a 16-bit screen that ramp
   // maps each 5-bit channel to the wrong level (black shows as a dark

@@ -20,7 +20,7 @@
 # DESKTOP is one of the names in desktop_entry below (all of them unless
 # given). A desktop whose manager is not installed or cannot start here
 # prints "skip" with the reason and counts neither way. Desktops marked as
-# notes (twm, weston) have their results written down as "note yes|no":
+# notes (weston) have their results written down as "note yes|no":
 # there the program cannot be made to comply, or the desktop offers no way
 # to. Prints one line a check and closes with "N passed, N failed"; exits
 # non-zero when any check failed.
@@ -32,13 +32,14 @@ source "$HERE/lib.sh"
 
 BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
-ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 none mutter sway kwin_wayland
-  twm weston weston-nested openbox-race openbox-signals monitors-left monitors-right screen-resize
-  help-windows error-box)
+ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 spectrwm xmonad herbstluftwm
+  evilwm none mutter sway kwin_wayland twm weston weston-nested openbox-race openbox-signals
+  monitors-left monitors-right screen-resize help-windows error-box)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
 
 ABC=$(find_program abc) || exit 1
+MANAGER_PROBE=$(find_program abc-manager-probe) || exit 1
 
 DEPTH=24
 # Limits: generous for a loaded machine; every wait ends as soon as its
@@ -53,6 +54,12 @@ LEAVE_SECONDS=15
 # How long the pointer's move to the backdrop, and a click there, are
 # watched for a change of focus.
 CLICK_WATCH_SECONDS=1
+# Where the manager gives the backdrop the keys on its own (POINTER_FOCUS=any),
+# and whenever a help window hides, the keys must be back with the main
+# window within this.
+KEYS_BACK_MS=500
+# A window hidden this long is hidden for good.
+HIDDEN_FOR_GOOD_MS=1000
 # The help window hides 5 s after its creation; polling sees it late,
 # never early.
 HELP_HIDES_EARLIEST_MS=4900
@@ -105,8 +112,17 @@ have_all() {
 #             optionally a sed expression to apply to the copy
 #   READY     what shows that the manager has settled: ewmh (it announces
 #             itself with _NET_SUPPORTING_WM_CHECK), frames (it has made
-#             windows of its own on the root) or nothing
+#             windows of its own on the root), redirect (it has taken the
+#             root's substructure, as every manager does: for one that
+#             announces itself in no other way), panel (ewmh, and a panel of
+#             the type dock is shown: the packaged start-up script that
+#             starts it has run) or nothing
 #   ACTIVE    yes where the manager keeps _NET_ACTIVE_WINDOW
+#   POINTER_FOCUS  none where the pointer and clicks over the backdrop must
+#             leave the keys with the main window the whole time; any where
+#             the manager's focus follows the pointer and it gives the
+#             backdrop the keys whatever the backdrop asks: there the keys
+#             must come back to the main window within KEYS_BACK_MS
 #   KEYS_ON   the display that keys and clicks go to through the X test
 #             extension: the program's, or the outer one for a compositor
 #             nested in a window. A compositor hands its keyboard's keys to
@@ -118,14 +134,14 @@ have_all() {
 #   STACKING  x (the X server's stacking) or sway (sway's tree: Xwayland's
 #             stacking does not follow sway's)
 #   BORDERS   yes where the manager draws a border of its own around every
-#             window, whatever the window asks (awesome's packaged theme):
-#             there, undecorated means no title bar, the frame of the window's
-#             own size
+#             window, whatever the window asks (awesome's packaged theme,
+#             spectrwm): there, undecorated means no title bar, a border as
+#             wide on every side
 #   MODE      checks, or notes where the results are written down only
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes KEYS_ON=program
-  CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no
+  CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
   display_layout "${STANDARD_SCREEN[@]}" ""
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
@@ -153,10 +169,31 @@ desktop_entry() {
     # The packaged configuration, as the user's own: without one, i3 starts
     # its first-run wizard, which holds the keyboard.
     i3) MANAGER=(i3) USER_CONFIG=(/etc/i3/config .config/i3/config) ;;
+    # The packaged configuration (/etc/spectrwm.conf). spectrwm frames every
+    # window with a 1-pixel border that no window can ask away, names as
+    # active window whichever it focused itself last (the X focus is what
+    # counts there), and its focus follows the pointer.
+    spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any ;;
+    # The built-in configuration, as a user without ~/.xmonad has it: no
+    # EWMH at all, a 1-pixel border round every window it manages, and the
+    # focus follows the pointer. xmonad keeps its own stacking order, so the
+    # program shows its windows that stay on top without it from the first
+    # help window on.
+    xmonad) MANAGER=(xmonad) READY=redirect ACTIVE=no POINTER_FOCUS=any BORDERS=yes ;;
+    # The packaged autostart, which loads the rules (fixed-size windows and
+    # dialogs float) and starts the panel (dzen2). Its theme gives every
+    # window a title bar, so the program shows its windows that stay on top
+    # without it: they are no active window of its.
+    herbstluftwm) MANAGER=(herbstluftwm) READY=panel ACTIVE=no ;;
+    # The focus follows the pointer, and goes to the backdrop too, which
+    # evilwm then names as its active window while the program has taken the
+    # keys back: the X focus is what counts there.
+    evilwm) MANAGER=(evilwm) READY=redirect ACTIVE=no POINTER_FOCUS=any ;;
     none) READY=nothing ACTIVE=no ;;
-    # twm ignores the request for no decorations and lets the focus follow
-    # the pointer; what holds there is written down.
-    twm) MANAGER=(twm) READY=frames ACTIVE=no MODE=notes ;;
+    # twm gives every window a title bar (it reads no request for none), so
+    # the program shows its windows that stay on top without it; its focus
+    # follows the pointer.
+    twm) MANAGER=(twm) READY=frames ACTIVE=no POINTER_FOCUS=any ;;
     mutter) START=start_mutter NEEDS=(mutter Xwayland) ;;
     # sway centres every floating X window and raises a clicked one, so the
     # program shows its topmost windows without the manager there; sway's
@@ -395,6 +432,8 @@ manager_ready() {
   case $READY in
     ewmh) desktop_wm_ready ;;
     frames) root_has_windows ;;
+    redirect) "$MANAGER_PROBE" ;;
+    panel) desktop_wm_ready && dock_shown ;;
     nothing) true ;;
   esac
 }
@@ -561,45 +600,94 @@ window_label() {
 geometry_is() {
   local got
   NOTE=""
-  got=$(window_geometry "$1")
+  got=$(inside_geometry "$1")
   [[ $got == "$2" ]] || NOTE="at $got"
   [[ $got == "$2" ]]
 }
 
 # No frame and no title bar: the window that holds it on the root (a frame
-# of the manager's, if any) has exactly its place and size.
+# of the manager's, if any) has exactly its place and size. Where the
+# manager draws a border round every window (BORDERS=yes), in a frame or as
+# the window's X border, the border is as wide on every side: no title bar.
 undecorated() {
   local top got want
   NOTE=""
   top=$(toplevel_of "$1") || return 1
+  if [[ $BORDERS == yes ]]; then
+    local fx fy fw fh x y w h b
+    read -r fx fy fw fh <<<"$(outer_geometry "$top")"
+    read -r x y w h <<<"$(window_geometry "$1")"
+    b=$(xwininfo -id "$1" 2>/dev/null | awk '/Border width:/ { print $3 }')
+    x=$((x + b)) y=$((y + b))
+    if ((x - fx == y - fy && x - fx == fx + fw - x - w && x - fx == fy + fh - y - h)); then return 0; fi
+    NOTE="held at $x $y $w $h in a frame at $fx $fy $fw $fh"
+    return 1
+  fi
   want=$(window_geometry "$1")
   got=$(window_geometry "$top")
-  if [[ $BORDERS == yes ]]; then want=${want#* * } got=${got#* * }; fi
   [[ $got == "$want" ]] || NOTE="held in a frame at $(window_geometry "$top")"
   [[ $got == "$want" ]]
 }
 
 placed_undecorated() { geometry_is "$1" "$2" && undecorated "$1"; }
 
+# inside_geometry ID: "X Y WIDTH HEIGHT" of the window inside its X border
+# (where its pixels are).
+inside_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
+    END { print x + b, y + b, w, h }'
+}
+
+# outer_geometry ID: "X Y WIDTH HEIGHT" of the window with its X border
+# (xwininfo's place is the border's, its size the inside's).
+outer_geometry() {
+  xwininfo -id "$1" 2>/dev/null | awk '
+    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
+    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
+    END { print x, y, w + 2 * b, h + 2 * b }'
+}
+
+# The panels on the screen, "X Y WIDTH HEIGHT" a line: viewable windows of the
+# dock type, and bars along an edge of the screen, as wide or as high as the
+# screen and at most a quarter of it the other way, whatever their type:
+# some managers draw their own bar (spectrwm), some packaged set-ups start
+# one that is shown without the manager (herbstluftwm's dzen2).
+panels() {
+  local id x y w h
+  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+    is_viewable "$id" || continue
+    read -r x y w h <<<"$(outer_geometry "$id")"
+    if window_prop "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK ||
+      ((w >= DESKTOP_SCREEN_WIDTH && h <= DESKTOP_SCREEN_HEIGHT / 4 &&
+        (y <= 0 || y + h >= DESKTOP_SCREEN_HEIGHT))) ||
+      ((h >= DESKTOP_SCREEN_HEIGHT && w <= DESKTOP_SCREEN_WIDTH / 4 &&
+        (x <= 0 || x + w >= DESKTOP_SCREEN_WIDTH))); then
+      printf '%s %s %s %s\n' "$x" "$y" "$w" "$h"
+    fi
+  done
+}
+
+dock_shown() { [[ -n $(panels) ]]; }
+
 # The area the manager leaves to windows, "X Y WIDTH HEIGHT": the screen but
 # its panels, as the manager states them (_NET_WORKAREA) and as they stand
-# (viewable windows of the dock type along an edge: awesome's bar is one and
-# is left out of its work area).
+# (awesome's bar is a dock left out of its work area; other managers state
+# none).
 work_area() {
-  local area x y w h id left top right bottom
+  local area x y w h left top right bottom
   area=$(xprop -root -notype _NET_WORKAREA 2>/dev/null | sed -n 's/^[^=]*= //p' |
     awk -F', *' 'NF >= 4 { print $1, $2, $3, $4 }')
   read -r x y w h <<<"${area:-0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT}"
   left=$x top=$y right=$((x + w)) bottom=$((y + h))
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
-    window_prop "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK || continue
-    is_viewable "$id" || continue
-    read -r x y w h <<<"$(window_geometry "$id")"
+  while read -r x y w h; do
+    [[ -n $x ]] || continue
     if ((w >= DESKTOP_SCREEN_WIDTH && y <= 0 && y + h > top)); then top=$((y + h)); fi
     if ((w >= DESKTOP_SCREEN_WIDTH && y + h >= DESKTOP_SCREEN_HEIGHT && y < bottom)); then bottom=$y; fi
     if ((h >= DESKTOP_SCREEN_HEIGHT && x <= 0 && x + w > left)); then left=$((x + w)); fi
     if ((h >= DESKTOP_SCREEN_HEIGHT && x + w >= DESKTOP_SCREEN_WIDTH && x < right)); then right=$x; fi
-  done
+  done <<<"$(panels)"
   on_primary_monitor "$left" "$top" "$right" "$bottom"
 }
 
@@ -610,7 +698,7 @@ covers_work_area() {
   local top x y w h ax ay aw ah
   NOTE=""
   top=$(toplevel_of "$1") || return 1
-  read -r x y w h <<<"$(window_geometry "$top")"
+  read -r x y w h <<<"$(outer_geometry "$top")"
   read -r ax ay aw ah <<<"$(work_area)"
   if ((x <= ax && y <= ay && x + w >= ax + aw && y + h >= ay + ah)); then return 0; fi
   NOTE="at $x $y $w $h with its frame; work area $ax $ay $aw $ah"
@@ -634,6 +722,58 @@ loses_keys() { ! holds_keys "$1"; }
 # keeps_keys SECONDS WINDOW: the window holds the keys the whole time.
 keeps_keys() { holds_keys "$2" && ! wait_until "$1" loses_keys "$2"; }
 
+# keys_come_back SECONDS WINDOW: the window holds the keys at the end of the
+# time, and whenever they left it meanwhile, they were back within
+# KEYS_BACK_MS.
+keys_come_back() {
+  local end_ms=$(($(now_ms) + $1 * 1000)) lost_ms why longest_ms=0 where=""
+  while (($(now_ms) < end_ms)); do
+    if holds_keys "$2"; then
+      sleep "$DESKTOP_POLL_SECONDS"
+      continue
+    fi
+    lost_ms=$(now_ms) why=$NOTE
+    if ! wait_until_ms "$KEYS_BACK_MS" holds_keys "$2"; then
+      NOTE="$why, and still $(($(now_ms) - lost_ms)) ms later: $NOTE"
+      return 1
+    fi
+    if (($(now_ms) - lost_ms > longest_ms)); then longest_ms=$(($(now_ms) - lost_ms)) where=$why; fi
+  done
+  wait_until_ms "$KEYS_BACK_MS" holds_keys "$2" || return 1
+  NOTE="never away"
+  if [[ -n $where ]]; then NOTE="away at most $longest_ms ms: $where"; fi
+}
+
+# keys_stay SECONDS WINDOW: keeps_keys, or keys_come_back where the manager
+# hands the keys to the backdrop on its own.
+keys_stay() {
+  case $POINTER_FOCUS in
+    any) keys_come_back "$@" ;;
+    *) keeps_keys "$@" ;;
+  esac
+}
+
+keys_stay_how() { [[ $POINTER_FOCUS != any ]] || printf ' (or has them back within %d ms)' "$KEYS_BACK_MS"; }
+
+# keys_back_after_hiding FILE: the main window held the keys within
+# KEYS_BACK_MS of the moment the help window was seen hidden (see
+# watch_hiding).
+keys_back_after_hiding() {
+  local back_ms
+  hiding_seen "$1" || {
+    NOTE="the help window was not seen hidden"
+    return 1
+  }
+  wait_until "$((EVENT_SECONDS + 1))" test -e "$1.done"
+  [[ -s $1.keys ]] || {
+    NOTE="the main window did not hold the keys within $EVENT_SECONDS s"
+    return 1
+  }
+  back_ms=$(($(cat "$1.keys") - $(cat "$1")))
+  NOTE="after $back_ms ms"
+  ((back_ms <= KEYS_BACK_MS))
+}
+
 is_active_here() {
   NOTE=""
   is_active "$1" || {
@@ -643,10 +783,28 @@ is_active_here() {
 }
 
 # watch_hiding WINDOW FILE: in the background, writes into FILE the moment
-# the window is first seen hidden, so that the checks made meanwhile cannot
-# delay the sighting.
+# the window is first seen hidden for good (still hidden HIDDEN_FOR_GOOD_MS
+# later: a window taken from the manager, to be shown without it, is hidden
+# for a moment), and into FILE.keys the moment the main window is first
+# seen holding the keys after that (FILE.done once that is known), so that
+# the checks made meanwhile cannot delay either sighting.
 watch_hiding() {
-  (wait_until_ms "$HELP_HIDES_LATEST_MS" not_viewable "$1" && now_ms >"$2.part" && mv "$2.part" "$2") &
+  (
+    local end_ms=$(($(now_ms) + HELP_HIDES_LATEST_MS)) hidden_ms keys_ms good_ms
+    while wait_until_ms $((end_ms - $(now_ms))) not_viewable "$1"; do
+      hidden_ms=$(now_ms) keys_ms="" good_ms=$(($(now_ms) + HIDDEN_FOR_GOOD_MS))
+      while (($(now_ms) < good_ms)) && ! is_viewable "$1"; do
+        if [[ -z $keys_ms ]] && holds_keys "$MAIN"; then keys_ms=$(now_ms); fi
+        sleep "$DESKTOP_POLL_SECONDS"
+      done
+      is_viewable "$1" && continue
+      printf '%s\n' "$hidden_ms" >"$2.part" && mv "$2.part" "$2"
+      if [[ -z $keys_ms ]] && wait_until "$EVENT_SECONDS" holds_keys "$MAIN"; then keys_ms=$(now_ms); fi
+      [[ -z $keys_ms ]] || printf '%s\n' "$keys_ms" >"$2.keys"
+      : >"$2.done"
+      break
+    done
+  ) &
   desktop_track $!
 }
 
@@ -655,7 +813,7 @@ hiding_seen() { [[ -s $1 ]]; }
 # help_hides_in_time FILE F1_MS: the help window hid neither before its time
 # nor much later, counted from F1.
 help_hides_in_time() {
-  if ! wait_until_ms $(($2 + HELP_HIDES_LATEST_MS - $(now_ms))) hiding_seen "$1"; then
+  if ! wait_until_ms $(($2 + HELP_HIDES_LATEST_MS + HIDDEN_FOR_GOOD_MS - $(now_ms))) hiding_seen "$1"; then
     NOTE="still shown $(($(now_ms) - $2)) ms after F1"
     return 1
   fi
@@ -696,11 +854,11 @@ session() {
     read -r area_x area_y _ area_h <<<"$(work_area)"
     BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
     point_at "${BACKDROP_POINT[@]}"
-    check "the pointer over the backdrop leaves the keys with the main window" \
-      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+    check "the pointer over the backdrop leaves the keys with the main window$(keys_stay_how)" \
+      keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
     click_at "${BACKDROP_POINT[@]}"
-    check "a click on the backdrop leaves the keys with the main window" \
-      keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+    check "a click on the backdrop leaves the keys with the main window$(keys_stay_how)" \
+      keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
     check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
   fi
 
@@ -729,7 +887,8 @@ session() {
     check "help window lies above the main window" lies_below "$MAIN" "$HELP"
     check "help window holds the keys while shown" holds_keys "$HELP"
     check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
-    check "then the main window holds the keys again" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+    check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
+      keys_back_after_hiding "$hidden"
   fi
   press Left Right Escape
   check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0

@@ -2,6 +2,10 @@
 
 #include <X11/Xatom.h>
 
+#include <algorithm>
+#include <utility>
+
+#include "platform/sdl/wm/manager_request.h"
 #include "platform/sdl/wm/property_list.h"
 
 namespace abc::sdl::wm {
@@ -12,8 +16,8 @@ namespace {
 // handing the focus on, short enough that a key typed right after is not lost.
 constexpr std::uint32_t kFocusCheckDelayMs = 100;
 // How many times, that far apart, the focus is looked at again while the
-// window that should have it is mapped but not viewable (see KeepFocus).
-constexpr int kFocusChecksWhileUnviewable = 30;
+// keys are away from the window that should have them (see KeepFocus).
+constexpr int kFocusChecksWhileAway = 30;
 
 // _NET_ACTIVE_WINDOW source indication: a request made by an application.
 constexpr long kActivationFromApplication = 1;
@@ -38,7 +42,7 @@ void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activa
     }
     window.activate_when_shown = true;
     focus_owner_ = xwindow;
-    focus_checks_left_ = kFocusChecksWhileUnviewable;
+    focus_checks_left_ = kFocusChecksWhileAway;
   }
 }
 
@@ -59,7 +63,7 @@ void Focus::Activate(::Window xwindow) {
   ManagedWindow* record = context_.windows.Find(xwindow);
   if (record == nullptr || record->focus == WindowFocus::kNever) return;
   focus_owner_ = xwindow;
-  focus_checks_left_ = kFocusChecksWhileUnviewable;
+  focus_checks_left_ = kFocusChecksWhileAway;
   if (!record->mapped) {
     // Not shown yet: asked for once it is.
     record->activate_when_shown = true;
@@ -87,16 +91,14 @@ void Focus::RequestActivation(::Window xwindow, Time time) {
     // active now, if any, so that the manager sees it as a change within
     // the program; the focus events have told which one that is, and the
     // server is not asked.
-    XEvent message{};
-    message.xclient.type = ClientMessage;
-    message.xclient.window = xwindow;
-    message.xclient.message_type = context_.atoms[AtomName::kNetActiveWindow];
-    message.xclient.format = kPropertyFormat32;
-    message.xclient.data.l[0] = kActivationFromApplication;
-    message.xclient.data.l[1] = static_cast<long>(time);
-    message.xclient.data.l[2] = static_cast<long>(focus_holder_);
-    XSendEvent(context_.display, context_.root, False,
-               SubstructureRedirectMask | SubstructureNotifyMask, &message);
+    SendManagerRequest(context_, xwindow, AtomName::kNetActiveWindow,
+                       {kActivationFromApplication, static_cast<long>(time),
+                        static_cast<long>(focus_holder_), 0, 0});
+    // Some managers pass over activation requests from applications
+    // (spectrwm takes them only from pagers): whether this one did is seen
+    // a little later.
+    activation_asked_ = xwindow;
+    activation_check_ms_ = context_.clock.NowMs32() + kFocusCheckDelayMs;
   } else {
     // No manager, one that knows no activation requests, or a window the
     // manager does not manage: the program raises the window and sets the
@@ -150,21 +152,28 @@ void Focus::Observe(const XEvent& event) {
       // only now (see KeepFocus).
       if (event.xexpose.count == 0 && event.xexpose.window == focus_owner_) CheckFocusIn(0);
       break;
-    case FocusIn:
+    case FocusIn: {
       FollowFocus(event.xfocus);
-      if (context_.windows.Find(event.xfocus.window) != nullptr &&
-          event.xfocus.mode == NotifyNormal && event.xfocus.detail != NotifyPointer &&
-          event.xfocus.detail != NotifyInferior) {
-        focus_owner_ = event.xfocus.window;
-        focus_check_pending_ = false;
-        focus_checks_left_ = kFocusChecksWhileUnviewable;
+      const ManagedWindow* record = context_.windows.Find(event.xfocus.window);
+      if (record == nullptr || event.xfocus.mode != NotifyNormal ||
+          event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) {
+        break;
       }
+      if (record->focus == WindowFocus::kNever) {
+        TakeBackFrom(event.xfocus.window);
+        break;
+      }
+      focus_owner_ = event.xfocus.window;
+      if (activation_asked_ == event.xfocus.window) activation_asked_ = None;
+      focus_check_pending_ = false;
+      focus_checks_left_ = kFocusChecksWhileAway;
       break;
+    }
     case FocusOut:
       FollowFocus(event.xfocus);
       if (context_.windows.Find(event.xfocus.window) != nullptr &&
           event.xfocus.detail != NotifyInferior) {
-        focus_checks_left_ = kFocusChecksWhileUnviewable;
+        focus_checks_left_ = kFocusChecksWhileAway;
         CheckFocusIn(kFocusCheckDelayMs);
       }
       break;
@@ -209,12 +218,58 @@ void Focus::CheckFocusIn(std::uint32_t delay_ms) {
 }
 
 std::int32_t Focus::Tick(std::uint32_t now_ms) {
-  if (!focus_check_pending_) return -1;
-  const auto left_ms = static_cast<std::int32_t>(focus_check_ms_ - now_ms);
-  if (left_ms > 0) return left_ms;
-  focus_check_pending_ = false;
-  KeepFocus();
-  return -1;
+  if (activation_asked_ != None && static_cast<std::int32_t>(activation_check_ms_ - now_ms) <= 0) {
+    CheckActivation();
+  }
+  if (focus_check_pending_ && static_cast<std::int32_t>(focus_check_ms_ - now_ms) <= 0) {
+    focus_check_pending_ = false;
+    if (focus_owner_ != None && context_.time.Answers(focus_owner_)) {
+      KeepFocus();
+    } else if (focus_owner_ != None && focus_checks_left_ > 0) {
+      // A server that does not answer is asked again later, for a while.
+      --focus_checks_left_;
+      CheckFocusIn(kFocusCheckDelayMs);
+    }
+  }
+  std::int32_t next_ms = -1;
+  if (activation_asked_ != None) {
+    next_ms = std::max(static_cast<std::int32_t>(activation_check_ms_ - now_ms), 0);
+  }
+  if (focus_check_pending_) {
+    const std::int32_t check_ms = std::max(static_cast<std::int32_t>(focus_check_ms_ - now_ms), 0);
+    if (next_ms < 0 || check_ms < next_ms) next_ms = check_ms;
+  }
+  return next_ms;
+}
+
+// Managers whose focus follows the pointer may give the backdrop the focus
+// when the pointer enters it, and others when it is clicked, whatever its
+// input hint says; the window that should have the focus takes it back at
+// once, through the manager where there is one that takes activation
+// requests, and the focus is looked at again shortly (KeepFocus).
+void Focus::TakeBackFrom(::Window refusing) {
+  const ManagedWindow* owner = context_.windows.Find(focus_owner_);
+  if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
+  RequestActivation(focus_owner_, context_.time.KnownOrFetched(refusing));
+  focus_checks_left_ = kFocusChecksWhileAway;
+  CheckFocusIn(kFocusCheckDelayMs);
+}
+
+void Focus::CheckActivation() {
+  const ::Window asked = std::exchange(activation_asked_, None);
+  if (asked != focus_owner_ || focus_holder_ == asked) return;
+  const ManagedWindow* record = context_.windows.Find(asked);
+  if (record == nullptr || !record->mapped) return;
+  // The focus events may still be on their way from a server that does not
+  // answer: the focus is then looked at later (KeepFocus).
+  if (!context_.time.Answers(asked)) {
+    CheckFocusIn(kFocusCheckDelayMs);
+    return;
+  }
+  // The manager passed over the request: the window takes the focus itself,
+  // at the time the server has just given.
+  FocusDirectly(asked, context_.time.KnownOrFetched(asked));
+  XFlush(context_.display);
 }
 
 // The keys must not end up with nobody while the program runs. They do when
@@ -253,22 +308,20 @@ void Focus::KeepFocus() {
                                            context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
     if (!active.empty() && !keyless(active.front())) return;
   }
+  // The keys are away: looked at again shortly, for a while, until they are
+  // back. Between two managers, or between a manager's map and its frame's,
+  // the window is mapped but not yet viewable; a manager whose focus follows
+  // the pointer may hand the focus to nobody again as the pointer moves on.
+  if (focus_checks_left_ > 0) {
+    --focus_checks_left_;
+    CheckFocusIn(kFocusCheckDelayMs);
+  }
   if (ewmh && !owner->unmanaged && !focus_retake_asked_) {
     focus_retake_asked_ = true;
     RequestActivation(focus_owner_, context_.time.Fetch(focus_owner_));
-    CheckFocusIn(kFocusCheckDelayMs);
     return;
   }
-  if (!Viewable(focus_owner_)) {
-    // Between two managers, or between a manager's map and its frame's, the
-    // window is mapped but not yet viewable: looked at again shortly, for a
-    // while.
-    if (focus_checks_left_ > 0) {
-      --focus_checks_left_;
-      CheckFocusIn(kFocusCheckDelayMs);
-    }
-    return;
-  }
+  if (!Viewable(focus_owner_)) return;
   focus_retake_asked_ = false;
   FocusDirectly(focus_owner_, context_.time.Fetch(focus_owner_));
   XFlush(context_.display);

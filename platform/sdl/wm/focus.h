@@ -56,6 +56,12 @@ class Focus {
   void KeepFocus();
   // Has the focus looked at `delay_ms` from now.
   void CheckFocusIn(std::uint32_t delay_ms);
+  // The manager gave the focus to a window of the program that refuses it:
+  // the window that should have it takes it back.
+  void TakeBackFrom(::Window refusing);
+  // Sets the focus on the window whose activation was asked of the manager,
+  // if the manager did not give it (see RequestActivation).
+  void CheckActivation();
 
   const Context& context_;
   // The window of the program that should hold the focus: the one last
@@ -70,6 +76,11 @@ class Focus {
   bool focus_retake_asked_ = false;
   int focus_checks_left_ = 0;
   std::uint32_t focus_check_ms_ = 0;
+  // The window whose activation was last asked of the manager, until the
+  // focus has come to it, and when it is to be looked at whether it has
+  // (see CheckActivation).
+  ::Window activation_asked_ = None;
+  std::uint32_t activation_check_ms_ = 0;
 };
 
 }  // namespace abc::sdl::wm

@@ -52,7 +52,16 @@ bool Manager::Supports(Atom name) {
 
 ManagerTraits Manager::Traits() {
   ReadIfStale();
-  return traits_;
+  ManagerTraits traits = traits_;
+  if (learned_of_ == check_) traits.Add(learned_);
+  return traits;
+}
+
+void Manager::Learn(ManagerTrait trait) {
+  ReadIfStale();
+  if (learned_of_ != check_) learned_ = ManagerTraits{};
+  learned_of_ = check_;
+  learned_.Add(trait);
 }
 
 void Manager::ReadIfStale() {

@@ -39,8 +39,12 @@ class Manager {
   bool TakesActivationRequests();
   // Whether the EWMH manager names `name` among those it supports.
   bool Supports(Atom name);
-  // Those of an EWMH manager that takes activation requests; none otherwise.
+  // Those the table gives an EWMH manager that takes activation requests,
+  // and those learned of the manager that runs.
   ManagerTraits Traits();
+  // Notes a trait that the manager has shown. It holds for as long as the
+  // same manager runs: one that takes over starts with none learned.
+  void Learn(ManagerTrait trait);
 
  private:
   void ReadIfStale();
@@ -48,14 +52,20 @@ class Manager {
   Display* display_;
   ::Window root_;
   const Atoms& atoms_;
-  // What the program's connection hears from the root.
-  long root_events_ = PropertyChangeMask;
+  // What the program's connection hears from the root: its property changes,
+  // and the changes of its children, the managers' frames among them (see
+  // Stacking).
+  long root_events_ = PropertyChangeMask | SubstructureNotifyMask;
   bool stale_ = true;
   // The EWMH manager's own window, None without one.
   ::Window check_ = None;
   std::vector<Atom> supported_;
   bool takes_activation_requests_ = false;
   ManagerTraits traits_;
+  // What was learned, and of which manager: its own window (None for a
+  // manager without one, or for none).
+  ManagerTraits learned_;
+  ::Window learned_of_ = None;
 };
 
 }  // namespace abc::sdl::wm

@@ -2,8 +2,9 @@
 
 #include <X11/Xatom.h>
 
-#include <vector>
+#include <algorithm>
 
+#include "platform/sdl/wm/manager_request.h"
 #include "platform/sdl/wm/property_list.h"
 
 namespace abc::sdl::wm {
@@ -19,10 +20,24 @@ constexpr std::uint32_t kMapRetryMs = 500;
 // manager makes (see CorrectPlace). Managers place a window while showing it,
 // within a few of their main-loop turns; a later move is the user's own.
 constexpr std::uint32_t kPlaceWatchMs = 1000;
+// How long after a window is shown, or moved by the manager, its place is
+// looked at: long enough for the manager to have finished placing it.
+constexpr std::uint32_t kPlaceLookMs = 100;
+// How many times the manager is asked to put a window back: once as the
+// ICCCM has it (a configure request), and once more, where the manager
+// supports it, as the EWMH has it (_NET_MOVERESIZE_WINDOW), which some
+// managers honour for floating windows where they pass over the first.
+constexpr int kPlaceRequests = 2;
+// _NET_MOVERESIZE_WINDOW's first item: the window's gravity (static: the
+// place is the window's own, not its frame's), which of place and size are
+// given (all four), and that an application asks.
+constexpr long kMoveResizeStaticGravity = 10;
+constexpr long kMoveResizeAllGiven = 0xFL << 8U;
+constexpr long kMoveResizeFromApplication = 1L << 12U;
 
 }  // namespace
 
-Placement::Placement(const Context& context, Focus& focus) : context_(context), focus_(focus) {}
+Placement::Placement(const Context& context) : context_(context) {}
 
 void Placement::Map(::Window xwindow, ManagedWindow& window) {
   // The program never waits for the window to appear: the manager may be
@@ -33,6 +48,8 @@ void Placement::Map(::Window xwindow, ManagedWindow& window) {
   window.mapped = false;
   window.known_viewable = false;
   window.map_request_ms = NowMs();
+  window.place_requests = 0;
+  window.place_refused = false;
   XFlush(context_.display);
 }
 
@@ -54,21 +71,20 @@ void Placement::Observe(const XEvent& event) {
         record->map_requested = false;
         if (first_map) {
           record->place_watch_until_ms = NowMs() + kPlaceWatchMs;
-          record->place_corrected = false;
-          CorrectPlace(event.xmap.window, *record);
+          record->place_requests = 0;
+          LookAtPlace(*record, kPlaceLookMs);
         }
-      }
-      break;
-    case PropertyNotify:
-      if (event.xproperty.window == context_.root &&
-          event.xproperty.atom == context_.atoms[AtomName::kNetClientListStacking] &&
-          OrderCanBeWrong()) {
-        KeepTopmostAbove();
       }
       break;
     case ConfigureNotify:
       if (ManagedWindow* record = context_.windows.Find(event.xconfigure.window)) {
-        CorrectPlace(event.xconfigure.window, *record);
+        record->size = Size{event.xconfigure.width, event.xconfigure.height};
+        // A manager's own report (ICCCM) may give its frame's border.
+        if (event.xconfigure.send_event == False) {
+          record->border_width = event.xconfigure.border_width;
+          if (record->unmanaged) KeepUnmanagedPlace(event.xconfigure, *record);
+        }
+        LookAtPlace(*record, kPlaceLookMs);
       }
       break;
     case UnmapNotify:
@@ -105,6 +121,18 @@ std::int32_t Placement::Tick(std::uint32_t now_ms) {
     if (next_ms < 0 || wait_ms < next_ms) next_ms = wait_ms;
   };
   for (auto& [xwindow, record] : context_.windows) {
+    if (record.place_look_pending) {
+      const auto left_ms = static_cast<std::int32_t>(record.place_look_ms - now_ms);
+      if (left_ms > 0) {
+        sooner(static_cast<std::uint32_t>(left_ms));
+      } else if (context_.time.Answers(xwindow)) {
+        CorrectPlace(xwindow, record);
+      } else {
+        // A server that does not answer is not asked; the manager's next
+        // move of the window has it looked at again.
+        record.place_look_pending = false;
+      }
+    }
     if (!record.map_requested) continue;
     const std::uint32_t waited_ms = now_ms - record.map_request_ms;
     if (waited_ms >= kMapRetryMs) {
@@ -119,16 +147,32 @@ std::int32_t Placement::Tick(std::uint32_t now_ms) {
   return next_ms;
 }
 
+void Placement::LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms) {
+  if (record.unmanaged || record.place_refused ||
+      static_cast<std::int32_t>(record.place_watch_until_ms - NowMs()) <= 0) {
+    return;
+  }
+  record.place_look_pending = true;
+  record.place_look_ms = NowMs() + delay_ms;
+}
+
 // Some managers place new windows by rules of their own and pass over the
 // position the program gives (awesome's default rules move a window where it
-// overlaps no other; i3 centres a floating window that asks for 0, 0). The
-// window is asked once, as soon as it is shown, to move where it belongs; a
-// manager that honours requests to move honours that one. A window the
-// manager has maximised keeps the place the manager gives it, which leaves
-// room for the desktop's panels; one it could not maximise (tiling managers
-// know no maximised state) is put where its size hints say.
+// overlaps no other; i3 centres a floating window that asks for 0, 0;
+// spectrwm centres every dialog), or give a window another size than the
+// one it has, fixed as it is (xmonad takes its border from the window's
+// size; a tiling manager makes it a tile before its rules to float such
+// windows are loaded). Shortly after the window is shown, and after each
+// move the manager makes in the first second, the window is looked at; if it
+// is not where and how the program put it, the manager is asked to put it
+// back, at most twice, in two ways, and one that is still not is marked as
+// refused. A window the manager has maximised keeps
+// the place the manager gives it, which leaves room for the desktop's
+// panels; one it could not maximise (tiling managers know no maximised
+// state) is put where its size hints say.
 void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
-  if (record.unmanaged || record.place_corrected || !record.mapped ||
+  record.place_look_pending = false;
+  if (record.unmanaged || record.place_refused || !record.mapped ||
       static_cast<std::int32_t>(record.place_watch_until_ms - NowMs()) <= 0) {
     return;
   }
@@ -138,10 +182,64 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
   ::Window child = None;
   if (XTranslateCoordinates(context_.display, xwindow, context_.root, 0, 0, &x, &y, &child) == 0)
     return;
-  if (x == record.bounds.left && y == record.bounds.top) return;
-  record.place_corrected = true;
-  XMoveWindow(context_.display, xwindow, record.bounds.left, record.bounds.top);
+  const Size size{record.bounds.Width(), record.bounds.Height()};
+  const bool size_kept = record.size == Size{} || record.size == size;
+  if (x == record.bounds.left && y == record.bounds.top && size_kept) return;
+  if (record.place_requests == 0) {
+    // A manager that does not frame windows may give the window an X border
+    // of its own: the window's place is that border's, outside the window.
+    XMoveResizeWindow(context_.display, xwindow, record.bounds.left - record.border_width,
+                      record.bounds.top - record.border_width,
+                      static_cast<unsigned int>(std::max(size.width, 1)),
+                      static_cast<unsigned int>(std::max(size.height, 1)));
+  } else if (record.place_requests < kPlaceRequests &&
+             context_.manager.Supports(context_.atoms[AtomName::kNetMoveresizeWindow])) {
+    AskToMoveResize(xwindow, record);
+  } else {
+    // Asked as far as it can be: the manager keeps its own place (see
+    // Stacking).
+    record.place_refused = true;
+    return;
+  }
+  ++record.place_requests;
+  LookAtPlace(record, kPlaceLookMs);
   XFlush(context_.display);
+}
+
+// A window shown without the manager is where the program puts it, but a
+// manager that has just let go of it may still move it back where it had it,
+// as the last step of letting go. The window's own report says where it is
+// (it is a child of the root), and the program puts it back itself, a
+// limited number of times.
+void Placement::KeepUnmanagedPlace(const XConfigureEvent& configure, ManagedWindow& record) {
+  const Rect& bounds = record.bounds;
+  if ((configure.x == bounds.left && configure.y == bounds.top &&
+       configure.width == bounds.Width() && configure.height == bounds.Height() &&
+       configure.border_width == 0) ||
+      record.place_requests >= kPlaceRequests) {
+    return;
+  }
+  ++record.place_requests;
+  PlaceUnmanaged(configure.window, record);
+  XFlush(context_.display);
+}
+
+void Placement::PlaceUnmanaged(::Window xwindow, const ManagedWindow& record) {
+  XWindowChanges changes{};
+  changes.x = record.bounds.left;
+  changes.y = record.bounds.top;
+  changes.width = std::max(record.bounds.Width(), 1);
+  changes.height = std::max(record.bounds.Height(), 1);
+  changes.border_width = 0;
+  XConfigureWindow(context_.display, xwindow, CWX | CWY | CWWidth | CWHeight | CWBorderWidth,
+                   &changes);
+}
+
+void Placement::AskToMoveResize(::Window xwindow, const ManagedWindow& record) {
+  SendManagerRequest(context_, xwindow, AtomName::kNetMoveresizeWindow,
+                     {kMoveResizeStaticGravity | kMoveResizeAllGiven | kMoveResizeFromApplication,
+                      record.bounds.left, record.bounds.top, std::max(record.bounds.Width(), 1),
+                      std::max(record.bounds.Height(), 1)});
 }
 
 bool Placement::IsMaximizedByManager(::Window xwindow) {
@@ -153,58 +251,6 @@ bool Placement::IsMaximizedByManager(::Window xwindow) {
          context_.manager.Supports(context_.atoms[AtomName::kNetWmStateMaximizedHorz]) &&
          Contains(states, context_.atoms[AtomName::kNetWmStateMaximizedVert]) &&
          Contains(states, context_.atoms[AtomName::kNetWmStateMaximizedHorz]);
-}
-
-bool Placement::OrderCanBeWrong() {
-  bool topmost_shown = false;
-  bool normal_shown = false;
-  for (const auto& [xwindow, record] : context_.windows) {
-    if (!record.mapped) continue;
-    if (record.stacking == WindowStacking::kTopmost) {
-      topmost_shown = true;
-    } else {
-      normal_shown = true;
-    }
-  }
-  return topmost_shown && normal_shown;
-}
-
-// Managers without a layer for windows that stay on top (the tiling ones)
-// raise a window that is clicked, the backdrop included, above the
-// program's topmost windows. Whenever the manager's stacking list shows a
-// window of the program that is not topmost above one that is, the topmost
-// ones are raised again, bottom one first, and the window that should have
-// the focus is activated last, so that it ends up in front with the focus.
-// Managers that keep topmost windows in their own layer never show that
-// order, so this never runs there.
-void Placement::KeepTopmostAbove() {
-  std::vector<::Window> ours;  // the program's shown windows, bottom first
-  for (::Window xwindow :
-       ReadList<::Window>(context_.display, context_.root,
-                          context_.atoms[AtomName::kNetClientListStacking], XA_WINDOW)) {
-    const ManagedWindow* record = context_.windows.Find(xwindow);
-    if (record != nullptr && record->mapped) ours.push_back(xwindow);
-  }
-  bool normal_seen = false;
-  bool out_of_order = false;
-  for (auto it = ours.rbegin(); it != ours.rend(); ++it) {
-    const bool topmost = context_.windows.Find(*it)->stacking == WindowStacking::kTopmost;
-    if (!topmost) normal_seen = true;
-    out_of_order |= topmost && normal_seen;
-  }
-  if (!out_of_order) return;
-  const Time time = context_.time.KnownOrFetched(ours.front());
-  for (::Window xwindow : ours) {
-    if (context_.windows.Find(xwindow)->stacking == WindowStacking::kTopmost &&
-        xwindow != focus_.Owner()) {
-      focus_.RequestActivation(xwindow, time);
-    }
-  }
-  if (const ManagedWindow* owner = context_.windows.Find(focus_.Owner());
-      owner != nullptr && owner->mapped) {
-    focus_.RequestActivation(focus_.Owner(), time);
-  }
-  XFlush(context_.display);
 }
 
 }  // namespace abc::sdl::wm

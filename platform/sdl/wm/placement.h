@@ -1,9 +1,7 @@
-// Where the program's windows are and how they are stacked: mapping a window
-// without waiting for the manager (a request a starting manager drops is
-// made again), putting back a window the manager placed elsewhere by rules
-// of its own (CorrectPlace), and keeping the windows that stay on top above
-// the program's other windows under managers without a layer for them
-// (KeepTopmostAbove).
+// Where the program's windows are: mapping a window without waiting for the
+// manager (a request a starting manager drops is made again), and putting
+// back a window the manager placed or sized otherwise by rules of its own
+// (CorrectPlace). How they are stacked is Stacking's.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -13,7 +11,6 @@
 #include "platform/sdl/atoms.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/wm/context.h"
-#include "platform/sdl/wm/focus.h"
 #include "platform/sdl/wm/managed_window.h"
 #include "platform/sdl/wm/manager.h"
 #include "platform/sdl/wm/server_time.h"
@@ -22,8 +19,8 @@ namespace abc::sdl::wm {
 
 class Placement {
  public:
-  // Every argument must outlive this.
-  Placement(const Context& context, Focus& focus);
+  // `context` must outlive this.
+  explicit Placement(const Context& context);
   Placement(const Placement&) = delete;
   Placement& operator=(const Placement&) = delete;
 
@@ -31,24 +28,27 @@ class Placement {
   void Map(::Window xwindow, ManagedWindow& window);
   // The window is being hidden by the program.
   void Withdrawn(::Window xwindow);
+  // Puts a window shown without the manager where the program puts it, at
+  // its size, without the border a manager may have given it.
+  void PlaceUnmanaged(::Window xwindow, const ManagedWindow& record);
 
   void Observe(const XEvent& event);
-  // Repeats the map requests that were not answered in time. Returns the
-  // milliseconds until the next one is due (negative: none pending).
+  // Repeats the map requests that were not answered in time, and looks at
+  // the places that are due to be looked at. Returns the milliseconds until
+  // the next is due (negative: none pending).
   std::int32_t Tick(std::uint32_t now_ms);
 
  private:
   std::uint32_t NowMs() const { return context_.clock.NowMs32(); }
+  // Has the window's place looked at `delay_ms` from now, while it is
+  // watched.
+  void LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms);
   void CorrectPlace(::Window xwindow, ManagedWindow& record);
+  void AskToMoveResize(::Window xwindow, const ManagedWindow& record);
+  void KeepUnmanagedPlace(const XConfigureEvent& configure, ManagedWindow& record);
   bool IsMaximizedByManager(::Window xwindow);
-  // Whether the program shows a window that stays on top and one that does
-  // not: only then can the manager's stacking order put them the wrong way
-  // round, and only then is it read (see KeepTopmostAbove).
-  bool OrderCanBeWrong();
-  void KeepTopmostAbove();
 
   const Context& context_;
-  Focus& focus_;
 };
 
 }  // namespace abc::sdl::wm

@@ -56,6 +56,11 @@ void ServerTime::Observe(const XEvent& event) {
 }
 
 Time ServerTime::Fetch(::Window xwindow) {
+  Answers(xwindow);
+  return last_event_time_;
+}
+
+bool ServerTime::Answers(::Window xwindow) {
   // Appending nothing to a property changes nothing, but the server still
   // reports the change with its time (ICCCM 2.1). The report of this very
   // change is known by its request number: an older probe's report may
@@ -72,8 +77,9 @@ Time ServerTime::Fetch(::Window xwindow) {
                event.xproperty.atom == probe && event.xproperty.serial >= request;
       },
       std::chrono::steady_clock::now() + kServerTimeDeadline);
-  if (report.has_value()) Note(report->xproperty.time);
-  return last_event_time_;
+  if (!report.has_value()) return false;
+  Note(report->xproperty.time);
+  return true;
 }
 
 Time ServerTime::KnownOrFetched(::Window xwindow) {

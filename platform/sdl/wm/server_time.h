@@ -26,6 +26,11 @@ class ServerTime {
   // `xwindow` that the program makes and waits for, with a deadline.
   // Returns the newest time seen when the server does not answer in time.
   Time Fetch(::Window xwindow);
+  // Whether the server answers now: it reports such a change in time. Work
+  // that asks the server questions at a time of the program's choosing (a
+  // look some time after an event) asks this first, so that a server that
+  // has stopped answering costs a short wait, not a stopped program.
+  bool Answers(::Window xwindow);
   // The newest time seen, or a fetched one when none has been seen yet.
   Time KnownOrFetched(::Window xwindow);
 

@@ -1,7 +1,9 @@
 // What sets some window managers apart from the usual ones, where the rules
-// must allow for it. A manager is known by the name it gives its own window
-// (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK window); the table of names
-// and traits is in traits.cpp, and the rules ask for traits, never for names.
+// must allow for it. Most traits are learned from what the manager does, as
+// the server reports it (see Manager::Learn); a trait that shows too late to
+// be learned is known by the name the manager gives its own window
+// (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK window), one row of the table
+// in traits.cpp. The rules ask for traits, never for names.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,12 @@ enum class ManagerTrait : std::uint8_t {
   // Lets a program move the focus only between windows of the one it
   // focused itself.
   kFocusOnlyWithinFocusedProgram = 1U << 2U,
+  // Frames a window with a title bar even when the window asks for no
+  // decorations.
+  kTitlesEveryWindow = 1U << 3U,
+  // Places or sizes a window by rules of its own (a tile, the middle of the
+  // screen) and keeps it so when asked to put it back.
+  kKeepsItsOwnPlaces = 1U << 4U,
 };
 
 class ManagerTraits {
@@ -31,6 +39,8 @@ class ManagerTraits {
   constexpr bool Has(ManagerTrait trait) const {
     return (bits_ & static_cast<std::uint8_t>(trait)) != 0;
   }
+  constexpr void Add(ManagerTrait trait) { bits_ |= static_cast<std::uint8_t>(trait); }
+  constexpr void Add(ManagerTraits traits) { bits_ |= traits.bits_; }
 
  private:
   std::uint8_t bits_ = 0;

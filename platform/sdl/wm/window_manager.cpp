@@ -4,6 +4,24 @@
 
 namespace abc::sdl::wm {
 
+bool ReportsRootChild(const XEvent& event, ::Window root) {
+  switch (event.type) {
+    case CreateNotify:
+    case DestroyNotify:
+    case MapNotify:
+    case UnmapNotify:
+    case ReparentNotify:
+    case ConfigureNotify:
+    case GravityNotify:
+    case CirculateNotify:
+      // Each of these names the window it reports on, and the one it is
+      // about, in the same places.
+      return event.xany.window == root && event.xmap.window != root;
+    default:
+      return false;
+  }
+}
+
 WindowManagerLink::WindowManagerLink(Display* display, const MonotonicClock& clock)
     : clock_(clock),
       atoms_(display),
@@ -12,7 +30,8 @@ WindowManagerLink::WindowManagerLink(Display* display, const MonotonicClock& clo
       context_{display, DefaultRootWindow(display), atoms_, clock, manager_, windows_, time_},
       hints_(display, atoms_, manager_, windows_),
       focus_(context_),
-      placement_(context_, focus_) {}
+      placement_(context_),
+      stacking_(context_, focus_, placement_) {}
 
 void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
   manager_.SelectRootEvents();
@@ -32,11 +51,13 @@ void WindowManagerLink::Map(::Window xwindow, Activation activation) {
   ManagedWindow* window = windows_.Find(xwindow);
   if (window == nullptr) return;
   focus_.BeforeMap(xwindow, *window, activation);
+  stacking_.Shown(*window);
   placement_.Map(xwindow, *window);
 }
 
 void WindowManagerLink::Withdrawn(::Window xwindow) {
   placement_.Withdrawn(xwindow);
+  if (ManagedWindow* window = windows_.Find(xwindow)) stacking_.Withdrawn(*window);
   focus_.Withdrawn(xwindow);
 }
 
@@ -48,20 +69,25 @@ void WindowManagerLink::Observe(const XEvent& event) {
   // The manager first, so that the rules ask the right one; the time next,
   // so that a request made for this event carries at least its time; then
   // what the event says of the windows' places, before what it says of the
-  // focus, which asks whether they are shown.
+  // focus, which asks whether they are shown. What the root reports of its
+  // children concerns the stacking only: the other rules hear of the
+  // program's windows from the windows themselves.
   manager_.Observe(event);
   time_.Observe(event);
+  stacking_.Observe(event);
+  if (ReportsRootChild(event, context_.root)) return;
   placement_.Observe(event);
   focus_.Observe(event);
 }
 
 std::int32_t WindowManagerLink::Tick() {
   const std::uint32_t now_ms = clock_.NowMs32();
-  const std::int32_t map_ms = placement_.Tick(now_ms);
-  const std::int32_t focus_ms = focus_.Tick(now_ms);
-  if (map_ms < 0) return focus_ms;
-  if (focus_ms < 0) return map_ms;
-  return std::min(map_ms, focus_ms);
+  std::int32_t next_ms = -1;
+  for (const std::int32_t ms :
+       {placement_.Tick(now_ms), stacking_.Tick(now_ms), focus_.Tick(now_ms)}) {
+    if (ms >= 0 && (next_ms < 0 || ms < next_ms)) next_ms = ms;
+  }
+  return next_ms;
 }
 
 }  // namespace abc::sdl::wm

@@ -4,8 +4,9 @@
 //   manager          which manager runs, read once for each manager
 //   traits           what sets some managers apart, a row a manager
 //   hints            the properties that make each window what it is
-//   placement        mapping without waiting, places corrected, topmost
-//                    windows kept above
+//   placement        mapping without waiting, places and sizes corrected
+//   stacking         the windows that stay on top kept in front, without
+//                    the manager where it will not keep them there
 //   focus            activation and keeping the keyboard focus
 //   server_time      the server's time that focus requests carry
 //   managed_window   what the rules know of each window
@@ -33,8 +34,14 @@
 #include "platform/sdl/wm/manager.h"
 #include "platform/sdl/wm/placement.h"
 #include "platform/sdl/wm/server_time.h"
+#include "platform/sdl/wm/stacking.h"
 
 namespace abc::sdl::wm {
+
+// Whether `event` is one that the root reports of a change of one of its
+// children (a window shown, hidden, moved, restacked, reparented, made or
+// destroyed), which only the root's SubstructureNotifyMask brings.
+bool ReportsRootChild(const XEvent& event, ::Window root);
 
 class WindowManagerLink {
  public:
@@ -65,8 +72,9 @@ class WindowManagerLink {
   // server's order (see event_pump.h).
   void Observe(const XEvent& event);
   // Work that waits for its time: map requests a manager dropped are made
-  // again, and a focus that fell to nobody is taken back. Returns the
-  // milliseconds until it wants to run again (negative: nothing pending).
+  // again, places and the stacking order looked at, and a focus that fell to
+  // nobody is taken back. Returns the milliseconds until it wants to run
+  // again (negative: nothing pending).
   std::int32_t Tick();
 
  private:
@@ -79,6 +87,7 @@ class WindowManagerLink {
   WindowHints hints_;
   Focus focus_;
   Placement placement_;
+  Stacking stacking_;
 };
 
 }  // namespace abc::sdl::wm
