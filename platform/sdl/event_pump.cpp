@@ -113,8 +113,8 @@ bool EventPump::InputMayBeWaiting() {
 bool EventPump::SdlHasNoUseFor(const XEvent& event) {
   // The server's reports that it has read a window's shared pixels.
   for (const auto& [handle, record] : windows_) {
-    if (record.shared != nullptr) {
-      if (record.shared->IsReadReport(event)) return true;
+    if (record.image != nullptr && record.image->Shared()) {
+      if (record.image->IsReadReport(event)) return true;
       break;
     }
   }
@@ -148,7 +148,7 @@ void EventPump::HandOn(const XEvent& event) {
   screen_layout_.Observe(event);
   if (event.type == Expose) GatherExpose(event.xexpose);
   for (auto& [handle, record] : windows_) {
-    if (record.shared != nullptr) record.shared->Observe(event);
+    if (record.image != nullptr) record.image->Observe(event);
   }
 }
 
@@ -198,8 +198,8 @@ void EventPump::Translate(const SDL_Event& sdl_event) {
           // before as a raw one, has already been queued with its area.
           return;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
-          // SDL drops the window surface at every change of size; it (or the
-          // shared pixels) is made anew, at the new size, by
+          // The window's pixels (and SDL's window surface, which SDL drops
+          // at every change of size) are made anew, at the new size, by
           // RestoreWindowPixels.
           if (WindowRecord* record = windows_.Find(event.window);
               record != nullptr && record->KeepsPixels()) {

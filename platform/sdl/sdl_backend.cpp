@@ -4,6 +4,7 @@
 #include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <array>
@@ -15,12 +16,12 @@
 #include "platform/sdl/error_box.h"
 #include "platform/sdl/event_pump.h"
 #include "platform/sdl/hidden_pointer.h"
+#include "platform/sdl/host/server_image.h"
 #include "platform/sdl/monotonic_clock.h"
 #include "platform/sdl/pixel_format_match.h"
 #include "platform/sdl/screen_layout.h"
 #include "platform/sdl/sdl_video.h"
 #include "platform/sdl/session_signals.h"
-#include "platform/sdl/shared_pixels.h"
 #include "platform/sdl/window_table.h"
 #include "platform/sdl/wm/window_manager.h"
 #include "platform/sdl/x_errors.h"
@@ -71,9 +72,9 @@ class SdlBackend final : public Backend {
   void PaintBackground(WindowRecord& record);
   // Lets go of a hidden window's pixels (see HideWindows).
   void ReleasePixels(WindowRecord& record);
-  // The window's shared pixels at its present size, made anew when its size
-  // changed; null where the server shares no memory with the program.
-  sdl::SharedPixels* SharedPixelsFor(WindowRecord& record);
+  // The window's pixels at its present size, made anew when its size
+  // changed; null where they cannot be made in the server's image format.
+  sdl::ServerImage* ImageFor(WindowRecord& record);
 
   const sdl::MonotonicClock clock_;
   std::optional<sdl::SdlVideo> video_;
@@ -83,8 +84,9 @@ class SdlBackend final : public Backend {
   std::optional<sdl::HiddenPointer> pointer_;
   sdl::WindowTable windows_;
   std::optional<sdl::EventPump> pump_;
-  // Set once the server has refused to share pixels: it is not asked again.
-  bool sharing_refused_ = false;
+  // Refused once the server has not shared a window's pixels: it is not
+  // asked again.
+  sdl::Sharing sharing_ = sdl::Sharing::kTry;
 };
 
 SdlBackend::~SdlBackend() {
@@ -95,7 +97,7 @@ SdlBackend::~SdlBackend() {
   }
   if (!shown.empty()) HideWindows(shown);
   for (auto& [handle, record] : windows_) {
-    record.shared.reset();
+    record.image.reset();
     SDL_DestroyWindow(record.sdl);
   }
   windows_.Clear();
@@ -180,9 +182,9 @@ void SdlBackend::PaintBackground(WindowRecord& record) {
   }
   const std::uint32_t background =
       PackColorRef(video_->DesktopFormat(), record.spec.background_bgr);
-  if (sdl::SharedPixels* shared = SharedPixelsFor(record)) {
+  if (sdl::ServerImage* image = ImageFor(record)) {
     record.pixels_lost = false;
-    const SurfaceView pixels = shared->Pixels();
+    const SurfaceView pixels = image->Pixels();
     FillRect(pixels, Rect{0, 0, pixels.width, pixels.height}, background);
     return;
   }
@@ -196,18 +198,18 @@ void SdlBackend::PaintBackground(WindowRecord& record) {
   SDL_FillRect(surface, nullptr, background);
 }
 
-sdl::SharedPixels* SdlBackend::SharedPixelsFor(WindowRecord& record) {
-  if (sharing_refused_ || !video_->DesktopFormatSupported()) return nullptr;
+sdl::ServerImage* SdlBackend::ImageFor(WindowRecord& record) {
+  if (!video_->DesktopFormatSupported()) return nullptr;
   int width = 0;
   int height = 0;
   SDL_GetWindowSize(record.sdl, &width, &height);
   const Size size{width, height};
-  if (record.shared != nullptr && record.shared->Extent() == size) return record.shared.get();
-  record.shared.reset();
-  record.shared = sdl::SharedPixels::Make(display_, record.xwindow, record.visual, record.depth,
-                                          size, video_->DesktopFormat());
-  if (record.shared == nullptr) sharing_refused_ = true;
-  return record.shared.get();
+  if (record.image != nullptr && record.image->Extent() == size) return record.image.get();
+  record.image.reset();
+  record.image = sdl::ServerImage::Make(display_, record.xwindow, record.visual, record.depth, size,
+                                        video_->DesktopFormat(), sharing_);
+  if (record.image != nullptr && !record.image->Shared()) sharing_ = sdl::Sharing::kRefused;
+  return record.image.get();
 }
 
 void SdlBackend::ShowWindow(WindowHandle window, Activation activation) {
@@ -245,13 +247,17 @@ void SdlBackend::HideWindows(std::span<const WindowHandle> windows) {
 
 void SdlBackend::ReleasePixels(WindowRecord& record) {
   // A hidden window shows nothing, and a help window is never shown again:
-  // its pixels and their shared segment go back to the system. The window
+  // its pixels (and their shared segment) go back to the system. The window
   // then counts as one whose pixels were lost, and whoever draws into it
   // next gives them back first (RestoreWindowPixels), as after a change of
   // size.
-  if (record.shared == nullptr) return;
-  record.shared.reset();
+  if (record.image == nullptr) return;
+  const bool on_the_heap = !record.image->Shared();
+  record.image.reset();
   record.pixels_lost = true;
+  // Pixels in the program's own memory would stay with the program, kept by
+  // the heap for its next use: they go back at once, like a segment.
+  if (on_the_heap) malloc_trim(0);
 }
 
 void SdlBackend::DestroyWindow(WindowHandle window) {
@@ -266,7 +272,7 @@ void SdlBackend::DestroyWindow(WindowHandle window) {
     HideWindows(handles);
   }
   SDL_Window* sdl = record->sdl;
-  record->shared.reset();
+  record->image.reset();
   window_manager_->Forget(record->xwindow);
   windows_.Remove(window);
   SDL_DestroyWindow(sdl);
@@ -299,7 +305,7 @@ void SdlBackend::ActivateWindow(WindowHandle window) {
 SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
   WindowRecord* record = windows_.Find(window);
   if (record == nullptr || record->pixels_lost || !record->KeepsPixels()) return SurfaceView{};
-  if (record->shared != nullptr) return record->shared->Pixels();
+  if (record->image != nullptr) return record->image->Pixels();
   SDL_Surface* surface = SDL_GetWindowSurface(record->sdl);
   if (surface == nullptr || sdl::MatchPixelFormat(surface->format->format) != &DesktopFormat()) {
     return SurfaceView{};
@@ -311,8 +317,8 @@ SurfaceView SdlBackend::WindowPixels(WindowHandle window) {
 void SdlBackend::FlushWindow(WindowHandle window, std::span<const Rect> rects) {
   WindowRecord* record = windows_.Find(window);
   if (record == nullptr || record->pixels_lost || !record->KeepsPixels()) return;
-  if (record->shared != nullptr) {
-    record->shared->Send(rects);
+  if (record->image != nullptr) {
+    record->image->Send(rects, Point{});
     return;
   }
   int width = 0;

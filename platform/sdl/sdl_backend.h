@@ -7,7 +7,8 @@
 //                       one road of the X server's events
 //   window_table        the windows, found by handle, SDL window or X window
 //   wm/                 the window-manager rules (wm/window_manager.h)
-//   shared_pixels       window pixels in memory shared with the X server
+//   host/server_image   window pixels sent to the X server without a wait
+//   shared_pixels       the same in memory shared with the X server
 //   hidden_pointer      the pointer hidden over the windows that ask for it
 //   x_event_wait        the one wait for an X event, with a deadline
 //   queue_wait          the wait for the event queue, to the clock's deadline

@@ -11,7 +11,7 @@
 #include <unordered_map>
 
 #include "platform/backend.h"
-#include "platform/sdl/shared_pixels.h"
+#include "platform/sdl/host/server_image.h"
 
 namespace abc::sdl {
 
@@ -25,9 +25,10 @@ struct WindowRecord {
   // The window's visual and depth (see SdlVideo::WindowVisual).
   Visual* visual = nullptr;
   int depth = 0;
-  // The window's pixels where the server shares memory with the program;
-  // otherwise they are SDL's window surface.
-  std::unique_ptr<SharedPixels> shared;
+  // The window's pixels, sent to the server without waiting for it (shared
+  // with it where it allows); SDL's window surface only where they cannot
+  // be made in the server's image format.
+  std::unique_ptr<ServerImage> image;
   // The part of the client area the X server has asked, so far in a burst
   // of Expose events, to be shown again.
   Rect exposed;

@@ -40,6 +40,11 @@ class ServerImage {
   // Sends the rectangles (clipped to the picture) with the picture's
   // top-left corner at `at` in the window.
   void Send(std::span<const Rect> rects, Point at);
+  // Whether `event` is the server's report that it has read shared pixels
+  // (of this picture or another one).
+  bool IsReadReport(const XEvent& event) const {
+    return shared_ != nullptr && shared_->IsReadReport(event);
+  }
   // Looks at every event from the server for the report that it has read
   // shared pixels.
   void Observe(const XEvent& event);
