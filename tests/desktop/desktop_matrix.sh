@@ -1232,9 +1232,10 @@ shows_text() {
   [[ -n $count ]] && ((count >= $2))
 }
 
+# help_displays [XVFB_ARGS...]
 help_displays() {
   local leader f1_ms hidden first_kb first_segments last_kb last_segments n
-  desktop_start "$DEPTH" || {
+  desktop_start "$DEPTH" "$@" || {
     check "Xvfb and openbox start" false
     return
   }
@@ -1314,11 +1315,21 @@ help_resized() {
   check "SIGTERM: exit code 0" ends_with "$PROMPT_SECONDS" 0
 }
 
+# On a server that shares memory with the program and on one that does not
+# (the pixels are then the program's own memory), then resized.
 help_windows() {
+  local row=$CONTEXT
+  CONTEXT="${row}shared memory: "
   help_displays
   stop_abc
   desktop_cleanup
+  CONTEXT="${row}no shared memory: "
+  help_displays -extension MIT-SHM
+  stop_abc
+  desktop_cleanup
+  CONTEXT="${row}resized: "
   help_resized
+  CONTEXT=$row
 }
 
 # The screen depth the program refuses, with an error box.
