@@ -188,7 +188,10 @@ TEST_F(HelpWindow, ShownAgainItMakesItsPixelsAnewAndShowsTheSameText) {
   std::vector<std::uint32_t> again;
   bool released_while_hidden = false;
   OnEachFrame(backend, [&](std::uint32_t now_ms) {
-    const MemoryBackend::Window& help = *backend.Find(kFirstHelp);
+    // Before F1 there is no help window to look at.
+    const MemoryBackend::Window* found = backend.Find(kFirstHelp);
+    if (found == nullptr) return;
+    const MemoryBackend::Window& help = *found;
     if (now_ms == kShownMs) first = Snapshot(help.shown.View(), Whole(help.shown.View()));
     if (now_ms == kAgainMs) {
       released_while_hidden = !help.visible && help.pixels.ByteSize() == 0;
