@@ -20,24 +20,20 @@ ScreenLayout::ScreenLayout(Display* display)
   int major = 0;
   int minor = 0;
   // Asked plainly first: RandR's own question writes a line on stderr on a
-  // server without it.
+  // server without it. Its version is asked then, which also starts the
+  // library's own record of the extension.
   if (XQueryExtension(display_, RANDR_NAME, &opcode, &randr_event_base_, &error_base) != 0 &&
-      XRRQueryExtension(display_, &randr_event_base_, &error_base) != 0 &&
       XRRQueryVersion(display_, &major, &minor) != 0) {
     lists_monitors_ =
         major > kMonitorsMajor || (major == kMonitorsMajor && minor >= kMonitorsMinor);
-    // A selection replaces the one made before on the same connection: SDL's
-    // own, for outputs that come and go, is kept.
     XRRSelectInput(display_, root_,
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }
   // A monitor declared or removed brings only the root's ConfigureNotify.
-  XWindowAttributes attributes{};
-  long root_events = StructureNotifyMask;
-  if (XGetWindowAttributes(display_, root_, &attributes) != 0) {
-    root_events |= attributes.your_event_mask;
-  }
-  XSelectInput(display_, root_, root_events);
+  // The layout is the first to ask anything of the root; the window-manager
+  // rules, made next, add their own selection to this one (see
+  // wm/manager.h).
+  XSelectInput(display_, root_, StructureNotifyMask);
   layout_ = Read();
 }
 

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,8 @@ struct MotifWmHints {
   unsigned long status;
 };
 constexpr int kMotifHintsLength = 5;
+// Room for the machine's name (HOST_NAME_MAX is 64 on Linux) and its end.
+constexpr std::size_t kHostNameLength = 256;
 
 // The window's class (WM_CLASS), by which desktops group and name windows;
 // none when the class is empty.
@@ -154,16 +158,29 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
 
 void WindowHints::SetTitle(::Window xwindow, const std::string& caption) {
   // The title in both forms: the EWMH's UTF-8 one, which managers prefer,
-  // and the ICCCM's, for those that read only that. The latter also brings
-  // the machine the program runs on (WM_CLIENT_MACHINE), which together
-  // with the process id (_NET_WM_PID) lets a manager end a program that no
-  // longer answers its pings.
+  // and the ICCCM's, for those that read only that, as Latin-1 text where
+  // it is plain ASCII and as UTF-8 otherwise (which Xlib's text property
+  // readers also take). With them the machine the program runs on
+  // (WM_CLIENT_MACHINE) and the process id (_NET_WM_PID), which together
+  // let a manager end a program that no longer answers its pings. All of
+  // them are set without a question to the server.
+  const auto* text = reinterpret_cast<const unsigned char*>(caption.data());
+  const int length = static_cast<int>(caption.size());
+  const bool ascii = std::all_of(caption.begin(), caption.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  const Atom legacy_type = ascii ? XA_STRING : atoms_[AtomName::kUtf8String];
   XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String],
-                  kPropertyFormat8, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(caption.data()),
-                  static_cast<int>(caption.size()));
-  Xutf8SetWMProperties(display_, xwindow, caption.c_str(), caption.c_str(), nullptr, 0, nullptr,
-                       nullptr, nullptr);
+                  kPropertyFormat8, PropModeReplace, text, length);
+  XChangeProperty(display_, xwindow, XA_WM_NAME, legacy_type, kPropertyFormat8, PropModeReplace,
+                  text, length);
+  XChangeProperty(display_, xwindow, XA_WM_ICON_NAME, legacy_type, kPropertyFormat8,
+                  PropModeReplace, text, length);
+  std::array<char, kHostNameLength> host{};
+  if (gethostname(host.data(), host.size() - 1) == 0) {
+    XChangeProperty(display_, xwindow, XA_WM_CLIENT_MACHINE, XA_STRING, kPropertyFormat8,
+                    PropModeReplace, reinterpret_cast<const unsigned char*>(host.data()),
+                    static_cast<int>(std::strlen(host.data())));
+  }
   const unsigned long pid = static_cast<unsigned long>(getpid());
   XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmPid], XA_CARDINAL, kPropertyFormat32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
