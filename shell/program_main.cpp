@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/process_exit.h"
-#include "platform/x11/host/host_backend.h"
 #include "platform/x11/desktop/desktop_backend.h"
+#include "platform/x11/host/host_backend.h"
 #include "shell/command_line.h"
 #include "shell/piece_stage.h"
 #include "shell/program.h"

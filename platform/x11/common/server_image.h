@@ -12,8 +12,8 @@
 
 #include "platform/geometry.h"
 #include "platform/pixel_format.h"
-#include "platform/x11/common/shared_pixels.h"
 #include "platform/surface.h"
+#include "platform/x11/common/shared_pixels.h"
 
 namespace abc::x11 {
 

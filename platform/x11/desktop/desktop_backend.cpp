@@ -33,9 +33,9 @@ using x11::WindowRecord;
 // focus, the crossings (whose times the window-manager rules keep), what
 // must be shown again, the window's place, size and mapping, and its
 // properties (the manager's state, the server's time).
-constexpr long kWindowEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask |
-                               EnterWindowMask | LeaveWindowMask | FocusChangeMask |
-                               ExposureMask | StructureNotifyMask | PropertyChangeMask;
+constexpr long kWindowEvents = KeyPressMask | KeyReleaseMask | ButtonPressMask | EnterWindowMask |
+                               LeaveWindowMask | FocusChangeMask | ExposureMask |
+                               StructureNotifyMask | PropertyChangeMask;
 
 class DesktopBackend final : public Backend {
  public:
@@ -131,9 +131,9 @@ bool DesktopBackend::Open(std::string& error, const volatile sig_atomic_t* early
   screen_layout_.emplace(display_);
   window_manager_.emplace(display_, clock_);
   pointer_.emplace(display_);
-  events_.emplace(display_, windows_, *screen_layout_, *window_manager_,
-                  detectable != False ? x11::KeyRepeat::kDetectedByServer
-                                      : x11::KeyRepeat::kDetectedHere);
+  events_.emplace(
+      display_, windows_, *screen_layout_, *window_manager_,
+      detectable != False ? x11::KeyRepeat::kDetectedByServer : x11::KeyRepeat::kDetectedHere);
   pump_.emplace(display_, clock_, *events_);
   return true;
 }
@@ -154,11 +154,11 @@ WindowHandle DesktopBackend::CreateWindow(const WindowSpec& spec) {
   attributes.colormap = connection_.WindowColormap();
   attributes.event_mask = kWindowEvents;
   WindowRecord record;
-  record.xwindow = XCreateWindow(
-      display_, DefaultRootWindow(display_), spec.bounds.left, spec.bounds.top,
-      static_cast<unsigned>(width), static_cast<unsigned>(height), 0, connection_.WindowDepth(),
-      InputOutput, connection_.WindowVisual(),
-      CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
+  record.xwindow =
+      XCreateWindow(display_, DefaultRootWindow(display_), spec.bounds.left, spec.bounds.top,
+                    static_cast<unsigned>(width), static_cast<unsigned>(height), 0,
+                    connection_.WindowDepth(), InputOutput, connection_.WindowVisual(),
+                    CWBackPixel | CWBorderPixel | CWColormap | CWEventMask, &attributes);
   if (record.xwindow == None) return kNoWindow;
   record.spec = spec;
   record.size = Size{width, height};
@@ -198,9 +198,9 @@ x11::ServerImage* DesktopBackend::ImageFor(WindowRecord& record) {
   const Size size = record.size;
   if (record.image != nullptr && record.image->Extent() == size) return record.image.get();
   record.image.reset();
-  record.image =
-      x11::ServerImage::Make(display_, record.xwindow, connection_.WindowVisual(),
-                             connection_.WindowDepth(), size, connection_.DesktopFormat(), sharing_);
+  record.image = x11::ServerImage::Make(display_, record.xwindow, connection_.WindowVisual(),
+                                        connection_.WindowDepth(), size,
+                                        connection_.DesktopFormat(), sharing_);
   if (record.image != nullptr && !record.image->Shared()) sharing_ = x11::Sharing::kRefused;
   return record.image.get();
 }
@@ -343,7 +343,7 @@ void DesktopBackend::ShowErrorBox(std::string_view caption, std::string_view mes
 }  // namespace
 
 std::unique_ptr<Backend> CreateDesktopBackend(std::string& error,
-                                          const volatile sig_atomic_t* early_signal) {
+                                              const volatile sig_atomic_t* early_signal) {
   auto backend = std::make_unique<DesktopBackend>();
   if (!backend->Open(error, early_signal)) return nullptr;
   return backend;

@@ -133,8 +133,7 @@ void DesktopEvents::TranslateFocus(const XFocusChangeEvent& focus, std::deque<Ev
   queue.emplace_back(EventType::kFocusOut, window);
 }
 
-void DesktopEvents::TranslateConfigure(const XConfigureEvent& configure,
-                                       std::deque<Event>& queue) {
+void DesktopEvents::TranslateConfigure(const XConfigureEvent& configure, std::deque<Event>& queue) {
   // The window's own reports only (the root's tell of other windows).
   if (configure.event != configure.window) return;
   const WindowHandle window = windows_.HandleOfXWindow(configure.window);

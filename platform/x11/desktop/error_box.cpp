@@ -88,9 +88,9 @@ BoxPicture DrawBox(std::string_view message) {
   BoxPicture picture;
   picture.width = kBoxWidth;
   picture.height = kMargin + text_height + kButtonGap + kButtonHeight + kMargin;
-  picture.button = Rect::FromSize((kBoxWidth - kButtonWidth) / 2,
-                                  picture.height - kMargin - kButtonHeight, kButtonWidth,
-                                  kButtonHeight);
+  picture.button =
+      Rect::FromSize((kBoxWidth - kButtonWidth) / 2, picture.height - kMargin - kButtonHeight,
+                     kButtonWidth, kButtonHeight);
   FillRect(view, Rect{0, picture.button.top, kBoxWidth, kTallestBox}, kPaper);
   FrameRect(view, picture.button, kButtonFrame, kInk);
   if (font != nullptr) {
@@ -105,7 +105,8 @@ BoxPicture DrawBox(std::string_view message) {
     char* bits = &picture.bits[static_cast<std::size_t>(y) * picture.bytes_per_row];
     for (int x = 0; x < picture.width; ++x) {
       if ((LoadPixel<4>(row + 4 * x) & 0xFFFFFFu) != kPaper) {
-        bits[x / kBitsPerByte] = static_cast<char>(bits[x / kBitsPerByte] | (1 << (x % kBitsPerByte)));
+        bits[x / kBitsPerByte] =
+            static_cast<char>(bits[x / kBitsPerByte] | (1 << (x % kBitsPerByte)));
       }
     }
   }
@@ -154,9 +155,9 @@ ErrorBox::ErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::st
                                 static_cast<unsigned>(picture_.width),
                                 static_cast<unsigned>(picture_.height), 0,
                                 BlackPixel(display_, screen), WhitePixel(display_, screen));
-  XSelectInput(display_, window_,
-               ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask |
-                   StructureNotifyMask);
+  XSelectInput(
+      display_, window_,
+      ExposureMask | KeyPressMask | ButtonPressMask | ButtonReleaseMask | StructureNotifyMask);
   gc_ = XCreateGC(display_, window_, 0, nullptr);
   XSetForeground(display_, gc_, BlackPixel(display_, screen));
   XSetBackground(display_, gc_, WhitePixel(display_, screen));
@@ -198,9 +199,8 @@ void ErrorBox::Describe(::Window owner, std::string_view caption) {
   // A dialog of its owner, in front of it and of every window that stays
   // on top.
   const Atom type = atoms_[AtomName::kNetWmWindowTypeDialog];
-  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmWindowType], XA_ATOM,
-                  kPropertyFormat32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type),
-                  1);
+  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
   const Atom above = atoms_[AtomName::kNetWmStateAbove];
   XChangeProperty(display_, window_, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
                   PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
@@ -278,11 +278,10 @@ void ErrorBox::Handle(const XEvent& event) {
 }
 
 void ErrorBox::Paint() {
-  XImage* image = XCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)), 1,
-                               XYBitmap, 0, picture_.bits.data(),
-                               static_cast<unsigned>(picture_.width),
-                               static_cast<unsigned>(picture_.height), kBitsPerByte,
-                               picture_.bytes_per_row);
+  XImage* image =
+      XCreateImage(display_, DefaultVisual(display_, DefaultScreen(display_)), 1, XYBitmap, 0,
+                   picture_.bits.data(), static_cast<unsigned>(picture_.width),
+                   static_cast<unsigned>(picture_.height), kBitsPerByte, picture_.bytes_per_row);
   if (image == nullptr) return;
   image->byte_order = LSBFirst;
   image->bitmap_bit_order = LSBFirst;

@@ -1,32 +1,25 @@
 // The piece in a host's window, over plain Xlib. This file is the Backend
 // itself: the program's windows, of which the first that is drawn becomes
 // the scene shown in the host's window, and the others are kept in memory
-// and never shown. The parts, in host/, hold one idea each:
-//   host_target      the host's window found and checked before anything is drawn
-//   host_scene       the scene's pixels sent to the window, centred or shrunk,
-//                    with the black around it
-//   scene_layout     where the scene lies in the window
-//   server_image     pixels sent to the server, shared with it or copied
-//   host_event_pump  the wait, the end of the session, the window's news
+// and never shown.
 #include "platform/x11/host/host_backend.h"
 
 #include <X11/Xlib.h>
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string_view>
 
-#include "platform/x11/common/display_diagnosis.h"
+#include "platform/x11/common/connection.h"
 #include "platform/x11/common/event_pump.h"
-#include "platform/x11/host/host_events.h"
-#include "platform/x11/host/host_scene.h"
-#include "platform/x11/host/host_target.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/session_signals.h"
 #include "platform/x11/common/x_errors.h"
+#include "platform/x11/host/host_events.h"
+#include "platform/x11/host/host_scene.h"
+#include "platform/x11/host/host_target.h"
 
 namespace abc {
 namespace {
@@ -82,6 +75,8 @@ class HostBackend final : public Backend {
   void MakePixels(WindowHandle handle, HostedWindow& window);
 
   const x11::MonotonicClock clock_;
+  // Closed after every part that uses it.
+  x11::Connection connection_;
   Display* display_ = nullptr;
   const PixelFormat* format_ = nullptr;
   std::optional<x11::HostScene> scene_;
@@ -98,7 +93,6 @@ HostBackend::~HostBackend() {
   pump_.reset();
   events_.reset();
   scene_.reset();
-  if (display_ != nullptr) XCloseDisplay(display_);
   x11::RestoreSessionSignalHandlers();
 }
 
@@ -107,12 +101,8 @@ bool HostBackend::Open(std::string& error, const HostWindow& host,
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
   x11::InstallSessionSignalHandlers(early_signal);
-  const char* display_name = std::getenv("DISPLAY");
-  display_ = XOpenDisplay(nullptr);
-  if (display_ == nullptr) {
-    error = x11::DescribeDisplayFailure(display_name);
-    return false;
-  }
+  if (!connection_.Open(error)) return false;
+  display_ = connection_.XDisplay();
   x11::InstallXErrorHandlers();
   const ::Window window = x11::HostWindowId(display_, host);
   // The window's news is asked for before it is looked at, so that no

@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/surface.h"
+#include "platform/x11/common/server_image.h"
 #include "platform/x11/host/host_target.h"
 #include "platform/x11/host/scene_layout.h"
-#include "platform/x11/common/server_image.h"
-#include "platform/surface.h"
 
 namespace abc::x11 {
 

@@ -1,7 +1,7 @@
 // The properties that make each window what it is for the window manager:
 // its title, class, icon, type, state, size and position hints,
-// decorations, focus model and protocols, owner and group, all set before the window is first shown, so that
-// managers place and treat it right away.
+// decorations, focus model and protocols, owner and group, all set before the window is first
+// shown, so that managers place and treat it right away.
 #pragma once
 
 #include <X11/Xlib.h>

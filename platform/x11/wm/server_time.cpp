@@ -5,8 +5,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/x11/wm/property_list.h"
 #include "platform/x11/common/x_event_wait.h"
+#include "platform/x11/wm/property_list.h"
 
 namespace abc::x11::wm {
 namespace {

@@ -95,8 +95,8 @@ bool WindowManagerLink::AnswerPing(const XEvent& event) {
   }
   XEvent reply = event;
   reply.xclient.window = context_.root;
-  XSendEvent(context_.display, context_.root, False, SubstructureNotifyMask | SubstructureRedirectMask,
-             &reply);
+  XSendEvent(context_.display, context_.root, False,
+             SubstructureNotifyMask | SubstructureRedirectMask, &reply);
   return true;
 }
 
