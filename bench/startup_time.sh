@@ -10,7 +10,7 @@
 # window named "abc" is viewable; the time of the first yes is the start-up
 # time (10 s deadline). The program is then ended with SIGTERM, and the next
 # run starts on the same server. Prints every run and the median of RUNS (7
-# by default) against the goal of 150 ms; exits 1 when the median misses it.
+# by default) against the goal of 40 ms; exits 1 when the median misses it.
 set -u
 
 HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -24,7 +24,7 @@ PROBE=$(find_program abc-startup-probe) || exit 2
 
 DEPTH=24
 DEADLINE_MS=10000
-GOAL_MS=150
+GOAL_MS=40
 EXIT_SECONDS=5
 
 desktop_start "$DEPTH" || exit 2
