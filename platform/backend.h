@@ -1,9 +1,10 @@
 // The narrow interface between the form framework and a window system.
 //
-// Two implementations exist: sdl/ drives the real desktop, memory/ keeps a
-// record of windows and frames and runs on a virtual clock for tests and for
-// the frame exporter. Everything above this interface (application, forms,
-// timers, drawing surface) is the same for both.
+// The X11 desktop backend implements it on the X server; the in-memory
+// backend keeps a record of windows and frames and runs on a virtual clock,
+// for tests and for the frame exporter. Everything above this interface
+// (application, forms, timers, drawing surface) is the same whichever
+// backend runs it.
 #pragma once
 
 #include <cstdint>
@@ -127,8 +128,9 @@ class Backend {
   // shows nothing until FlushWindow pushes the given rectangles.
   virtual SurfaceView WindowPixels(WindowHandle window) = 0;
   virtual void FlushWindow(WindowHandle window, std::span<const Rect> rects) = 0;
-  // True when the window system took the window's pixel memory away (for
-  // instance after a change of the display); RestoreWindowPixels gives it back.
+  // True when the window's pixels are gone: the window system took them away
+  // (a change of the window's size or of the display), or the backend let
+  // them go while the window was hidden. RestoreWindowPixels gives them back.
   virtual bool WindowPixelsLost(WindowHandle window) = 0;
   virtual bool RestoreWindowPixels(WindowHandle window) = 0;
 

@@ -28,7 +28,6 @@
 #include <span>
 
 #include "platform/geometry.h"
-#include "platform/pixel_format.h"
 #include "platform/region.h"
 #include "platform/surface.h"
 

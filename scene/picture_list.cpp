@@ -1,6 +1,7 @@
 #include "scene/picture_list.h"
 
 #include <new>
+#include <string>
 
 #include "assets/assets.h"
 #include "platform/errors.h"
@@ -70,7 +71,6 @@ void TPictureCollectionItem::Restore(const PixelFormat& format) {
   // from the picture's still yields the whole picture as its one pattern.
   const Rect whole{0, 0, Picture->width, Picture->height};
   auto surface = std::make_unique<TDirectDrawSurface>(*Picture, whole, format, TransparentColor);
-  surface->SystemMemory = SystemMemory;
   surfaces_.push_back(std::move(surface));
   patterns_.push_back(PatternRect{whole, 0});
 }
@@ -113,14 +113,13 @@ void TPictureCollectionItem::RotateBlend(const SurfaceView& dest, std::int32_t x
 
 TDXImageList::TDXImageList(const ObjectDescription& description, TDXDraw* dxdraw,
                            const std::function<void(const std::exception&)>& report) {
+  // An item's description also says where its surface is to be kept
+  // (SystemMemory); every surface here is in the program's own memory, so
+  // that is not read.
   for (const ObjectDescription& d : description.children) {
     auto item = std::make_unique<TPictureCollectionItem>();
-    item->Name = d.String("Name", "");
     item->PatternHeight = d.Integer("PatternHeight", 0);
     item->PatternWidth = d.Integer("PatternWidth", 0);
-    item->SkipHeight = d.Integer("SkipHeight", 0);
-    item->SkipWidth = d.Integer("SkipWidth", 0);
-    item->SystemMemory = d.Boolean("SystemMemory", false);
     item->Transparent = d.Boolean("Transparent", true);
     item->TransparentColor = d.Colour("TransparentColor", 0);
     if (const PropertyValue* data = d.Find("Picture.Data");

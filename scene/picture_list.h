@@ -3,16 +3,14 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <string>
 #include <vector>
 
 #include "platform/draw/draw_surface.h"
-#include "platform/draw/dx_form.h"
-#include "platform/draw/frame_clock.h"
 #include "platform/forms/form_description.h"
-#include "platform/forms/stored_forms.h"
 #include "scene/dib.h"
 #include "scene/draw_ops.h"
 #include "scene/turn_cache.h"
@@ -27,7 +25,6 @@ class TDirectDrawSurface {
   SurfaceView View() const { return pixels_.View(); }
   std::uint32_t ColorKey() const { return color_key_; }
   TurnCache* Turns() { return turns_.get(); }  // null when it could not be made
-  bool SystemMemory = false;
 
  private:
   Surface pixels_;
@@ -37,13 +34,9 @@ class TDirectDrawSurface {
 
 class TPictureCollectionItem {
  public:
-  std::string Name;
   std::int32_t PatternHeight = 0;
   std::int32_t PatternWidth = 0;
   std::optional<TDIB> Picture;
-  std::int32_t SkipHeight = 0;
-  std::int32_t SkipWidth = 0;
-  bool SystemMemory = false;
   bool Transparent = true;
   std::uint32_t TransparentColor = 0;  // 0x00BBGGRR
 

@@ -25,7 +25,6 @@
 #pragma once
 
 #include <array>
-#include <climits>
 #include <cstdint>
 #include <memory>
 #include <optional>

@@ -46,18 +46,19 @@ TFenetre::TFenetre(TApplication& application) : TDXForm(application, "Fenetre") 
   const ObjectDescription& panel = *d.Child("Panel");
   Panel = std::make_unique<TPanel>(*this, nullptr, panel);
   Aide = std::make_unique<TLabel>(*this, Panel.get(), *panel.Child("Aide"));
+  // The form's handlers by name. A name the description gives that is not
+  // here fails now, before the window becomes a client of its drawing surface.
+  FormHandlers handlers;
+  handlers.notify = {{"FormCreate", [this](void* sender) { FormCreate(sender); }},
+                     {"TimerTimer", [this](void* sender) { TimerTimer(sender); }}};
+  handlers.keys = {
+      {"FormKeyDown", [this](void* s, std::uint16_t& k, ShiftState m) { FormKeyDown(s, k, m); }},
+      {"FormKeyUp", [this](void* s, std::uint16_t& k, ShiftState m) { FormKeyUp(s, k, m); }}};
+  handlers.frame_ticks = {{"DXTimerTimer", [this](void* sender, std::int32_t lag_count) {
+                             DXTimerTimer(sender, lag_count);
+                           }}};
+  BindHandlers(handlers, {DXTimer.get(), Timer.get()});
   DXDraw->AddClient(this);
-
-  BindHandlers(
-      {{"FormCreate", [this](void* sender) { FormCreate(sender); }}},
-      {{"FormKeyDown", [this](void* s, std::uint16_t& k, ShiftState m) { FormKeyDown(s, k, m); }},
-       {"FormKeyUp", [this](void* s, std::uint16_t& k, ShiftState m) { FormKeyUp(s, k, m); }}});
-  if (DXTimer->OnTimerName == "DXTimerTimer") {
-    DXTimer->OnTimer = [this](void* sender, std::int32_t lag) { DXTimerTimer(sender, lag); };
-  }
-  if (Timer->OnTimerName == "TimerTimer") {
-    Timer->OnTimer = [this](void* sender) { TimerTimer(sender); };
-  }
   if (Stage == PieceStage::kHostWindow) {
     // No window of the program is ever active in a host's window, so the
     // frames run regardless; and the keys there are the host's, so there is

@@ -36,10 +36,10 @@ TInteraction::TInteraction(TApplication& application) : TForm(application, "Inte
   // The timer starts counting now, at the start of the window's construction.
   Timer1 = std::make_unique<TTimer>(application, d.Child("Timer1"));
   RichEdit = std::make_unique<TRichEdit>(*this, nullptr, *d.Child("RichEdit"));
-  BindHandlers({{"FormCreate", [this](void* sender) { FormCreate(sender); }}}, {});
-  if (Timer1->OnTimerName == "Timer1Timer") {
-    Timer1->OnTimer = [this](void* sender) { Timer1Timer(sender); };
-  }
+  FormHandlers handlers;
+  handlers.notify = {{"FormCreate", [this](void* sender) { FormCreate(sender); }},
+                     {"Timer1Timer", [this](void* sender) { Timer1Timer(sender); }}};
+  BindHandlers(handlers, {Timer1.get()});
 }
 
 void TInteraction::FormCreate(void*) {

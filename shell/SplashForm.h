@@ -2,8 +2,6 @@
 #pragma once
 
 #include "platform/forms/application.h"
-#include "platform/forms/controls.h"
-#include "platform/forms/timer.h"
 
 namespace abc::shell {
 

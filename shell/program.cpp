@@ -1,8 +1,6 @@
 #include "shell/program.h"
 
 #include "platform/forms/application.h"
-#include "platform/forms/controls.h"
-#include "platform/forms/timer.h"
 #include "platform/process_exit.h"
 #include "shell/FenetreForm.h"
 #include "shell/InteractionForm.h"

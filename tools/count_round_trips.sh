@@ -15,7 +15,8 @@
 # built here with cc) notes each reply with its time and call stack. For each
 # phase the script prints the count and, for each place, how many: the X
 # function called, and the program's own innermost function with its source
-# line (where the call came from inside SDL, that line is the call into SDL).
+# line (where the call came from inside another library, such as an X
+# extension's, that line is the call into that library).
 # Needs a build with debugging information (RelWithDebInfo) for the names.
 set -u
 

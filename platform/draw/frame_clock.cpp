@@ -12,7 +12,7 @@ TDXTimer::TDXTimer(TApplication& application, const ObjectDescription* descripti
     enabled_ = description->Boolean("Enabled", true);
     active_only_ = description->Boolean("ActiveOnly", true);
     interval_ms_ = static_cast<std::uint32_t>(description->Integer("Interval", 1000));
-    OnTimerName = description->Identifier("OnTimer", "");
+    on_timer_name_ = description->Identifier("OnTimer", "");
   }
   // The clock starts now if the application is active, else at the next
   // activation.
@@ -22,6 +22,10 @@ TDXTimer::TDXTimer(TApplication& application, const ObjectDescription* descripti
 
 TDXTimer::~TDXTimer() {
   application_.Loop().ClearIdleHandler(*this);
+}
+
+void TDXTimer::BindHandlers(const FormHandlers& handlers) {
+  BindHandler(on_timer_name_, handlers.frame_ticks, OnTimer);
 }
 
 void TDXTimer::SetEnabled(bool enabled) {

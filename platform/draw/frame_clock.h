@@ -8,17 +8,17 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "platform/forms/form_description.h"
+#include "platform/forms/handlers.h"
 #include "platform/forms/message_loop.h"
 
 namespace abc {
 
 class TApplication;
 
-class TDXTimer : public IdleHandler {
+class TDXTimer : public IdleHandler, public HandlerSlots {
  public:
   TDXTimer(TApplication& application, const ObjectDescription* description);
   ~TDXTimer() override;
@@ -33,13 +33,15 @@ class TDXTimer : public IdleHandler {
   void SetActiveOnly(bool active_only) { active_only_ = active_only; }
   std::uint32_t Interval() const { return interval_ms_; }
 
-  std::function<void(void* sender, std::int32_t lag_count)> OnTimer;
-  std::string OnTimerName;
+  TFrameTickEvent OnTimer;
+  // Binds OnTimer to the frame tick handler the description names.
+  void BindHandlers(const FormHandlers& handlers) override;
 
   std::int32_t OnIdle() override;
 
  private:
   TApplication& application_;
+  std::string on_timer_name_;  // the handler the description names
   bool enabled_ = true;
   bool active_only_ = true;
   std::uint32_t interval_ms_ = 1000;

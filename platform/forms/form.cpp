@@ -195,18 +195,15 @@ void TForm::RemoveControl(TControl* control) {
   controls_.erase(std::remove(controls_.begin(), controls_.end(), control), controls_.end());
 }
 
-void TForm::BindHandlers(const std::map<std::string, TNotifyEvent, std::less<>>& notify,
-                         const std::map<std::string, TKeyEvent, std::less<>>& keys) {
-  auto bind = [&](std::string_view property, const auto& handlers, auto& slot) {
-    const std::string name = description_.Identifier(property, "");
-    if (name.empty()) return;
-    const auto it = handlers.find(name);
-    if (it == handlers.end()) throw EFormDescriptionError("handler not found: " + name);
-    slot = it->second;
+void TForm::BindHandlers(const FormHandlers& handlers,
+                         std::initializer_list<HandlerSlots*> components) {
+  auto bind = [&](std::string_view property, const auto& table, auto& slot) {
+    BindHandler(description_.Identifier(property, ""), table, slot);
   };
-  bind("OnCreate", notify, OnCreate);
-  bind("OnKeyDown", keys, OnKeyDown);
-  bind("OnKeyUp", keys, OnKeyUp);
+  bind("OnCreate", handlers.notify, OnCreate);
+  bind("OnKeyDown", handlers.keys, OnKeyDown);
+  bind("OnKeyUp", handlers.keys, OnKeyUp);
+  for (HandlerSlots* component : components) component->BindHandlers(handlers);
 }
 
 }  // namespace abc

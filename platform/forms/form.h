@@ -2,7 +2,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -89,9 +89,13 @@ class TForm : public Bounded {
   TKeyEvent OnKeyUp;
 
  protected:
-  // Resolves a handler named in the description (OnCreate = FormCreate).
-  void BindHandlers(const std::map<std::string, TNotifyEvent, std::less<>>& notify,
-                    const std::map<std::string, TKeyEvent, std::less<>>& keys);
+  // Binds the handlers the window's description names (OnCreate =
+  // FormCreate), then those of each of `components` (a timer's OnTimer), to
+  // the ones `handlers` offers; a name it does not offer for that type is an
+  // EFormDescriptionError (see BindHandler). Subclasses call it once, when
+  // they have made their components.
+  void BindHandlers(const FormHandlers& handlers,
+                    std::initializer_list<HandlerSlots*> components = {});
   virtual WindowSpec MakeWindowSpec() const;
 
  private:

@@ -8,8 +8,19 @@
 
 namespace abc {
 
+namespace {
+
+using DescriptionCache = std::map<std::string, ObjectDescription, std::less<>>;
+
+DescriptionCache& Cache() {
+  static DescriptionCache cache;
+  return cache;
+}
+
+}  // namespace
+
 const ObjectDescription& StoredFormDescription(std::string_view form_name) {
-  static std::map<std::string, ObjectDescription, std::less<>> cache;
+  DescriptionCache& cache = Cache();
   if (auto it = cache.find(form_name); it != cache.end()) return it->second;
   const auto bytes = assets::Find(std::string(form_name) + ".form");
   if (bytes.empty()) {
@@ -17,6 +28,16 @@ const ObjectDescription& StoredFormDescription(std::string_view form_name) {
   }
   return cache.emplace(std::string(form_name), ParseFormDescription(assets::AsText(bytes)))
       .first->second;
+}
+
+void ReplaceStoredFormDescription(std::string_view form_name, std::string_view text) {
+  Cache().insert_or_assign(std::string(form_name), ParseFormDescription(text));
+}
+
+void RestoreStoredFormDescription(std::string_view form_name) {
+  // The stored description is parsed again at its next use.
+  DescriptionCache& cache = Cache();
+  if (auto it = cache.find(form_name); it != cache.end()) cache.erase(it);
 }
 
 }  // namespace abc

@@ -11,4 +11,11 @@ namespace abc {
 // on first use and kept for the life of the program.
 const ObjectDescription& StoredFormDescription(std::string_view form_name);
 
+// Makes `text` the description of the window class `form_name` in place of
+// the stored one, until RestoreStoredFormDescription: for tests that run the
+// program with a changed description. No window of the class may exist
+// while either is called, as windows keep a reference to their description.
+void ReplaceStoredFormDescription(std::string_view form_name, std::string_view text);
+void RestoreStoredFormDescription(std::string_view form_name);
+
 }  // namespace abc

@@ -10,7 +10,7 @@ TTimer::TTimer(TApplication& application, const ObjectDescription* description)
   if (description != nullptr) {
     interval_ms_ = static_cast<std::uint32_t>(description->Integer("Interval", 1000));
     enabled_ = description->Boolean("Enabled", true);
-    OnTimerName = description->Identifier("OnTimer", "");
+    on_timer_name_ = description->Identifier("OnTimer", "");
   }
   // The count starts when the timer is made.
   Restart();
@@ -18,6 +18,10 @@ TTimer::TTimer(TApplication& application, const ObjectDescription* description)
 
 TTimer::~TTimer() {
   loop_.RemoveTimer(this);
+}
+
+void TTimer::BindHandlers(const FormHandlers& handlers) {
+  BindHandler(on_timer_name_, handlers.notify, OnTimer);
 }
 
 void TTimer::Restart() {

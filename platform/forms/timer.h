@@ -14,10 +14,10 @@ namespace abc {
 class MessageLoop;
 class TApplication;
 
-class TTimer {
+class TTimer : public HandlerSlots {
  public:
   TTimer(TApplication& application, const ObjectDescription* description);
-  ~TTimer();
+  ~TTimer() override;
   TTimer(const TTimer&) = delete;
   TTimer& operator=(const TTimer&) = delete;
 
@@ -28,7 +28,8 @@ class TTimer {
   void SetEnabled(bool enabled);
 
   TNotifyEvent OnTimer;
-  std::string OnTimerName;  // the handler the description names
+  // Binds OnTimer to the notify handler the description names.
+  void BindHandlers(const FormHandlers& handlers) override;
 
   // Used by the message loop.
   std::uint32_t DueMs() const { return due_ms_; }
@@ -37,6 +38,7 @@ class TTimer {
  private:
   void Restart();
   MessageLoop& loop_;
+  std::string on_timer_name_;  // the handler the description names
   std::uint32_t interval_ms_ = 1000;
   bool enabled_ = true;
   std::uint32_t due_ms_ = 0;

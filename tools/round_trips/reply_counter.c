@@ -9,7 +9,8 @@
  * the X library's entry point that the client called, and each FRAME the
  * call stack as MODULE+0xOFFSET, innermost first, for addr2line. Xlib calls
  * _XReply through its procedure linkage table, so a preloaded definition
- * sees all of them, also those from SDL and the other libraries. */
+ * sees all of them, also those from the X extensions' libraries and the
+ * other libraries the program uses. */
 #define _GNU_SOURCE
 #include <X11/Xlibint.h>
 #include <dlfcn.h>
@@ -21,7 +22,8 @@
 
 typedef Status (*ReplyFunction)(Display*, xReply*, int, Bool);
 
-/* Deep enough to reach the program's own code from inside SDL. */
+/* Deep enough to reach the program's own code from inside the libraries it
+ * calls. */
 enum { kDeepestStack = 48 };
 enum { kNanosecondsPerSecond = 1000000000 };
 
@@ -82,8 +84,9 @@ static void Note(void) {
 
 Status _XReply(Display* display, xReply* reply, int extra, Bool discard) {
   static ReplyFunction real;
-  /* Xlib is already loaded, whoever called it: SDL loads it itself, out of
-   * the reach of RTLD_NEXT. */
+  /* Xlib is already loaded, whoever called it. It came in with the program's
+   * module, which the launcher loads with dlopen, out of the reach of
+   * RTLD_NEXT. */
   if (real == NULL) {
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib != NULL) *(void**)&real = dlsym(xlib, "_XReply");
