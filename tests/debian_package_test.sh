@@ -77,9 +77,10 @@ for field in "Package: abc" "Version: $version" "Section: games"; do
   expect "control has $field" grep -qx " $field" <<<"$(dpkg-deb -I "$deb")"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for package in libsdl2-2.0-0 fonts-dejavu-core libfontconfig1 libfreetype6 libx11-6; do
+for package in fonts-dejavu-core libfontconfig1 libfreetype6 libx11-6 libx11-xcb1 libxrandr2; do
   expect "Depends names $package" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
 done
+expect "Depends names no SDL library" bash -c '! grep -qi libsdl <<<"$1"' _ "$depends"
 # Resolving the dependencies against this system's packages, without installing.
 expect "apt-get can install it" apt-get install -s -q "$deb"
 

@@ -92,7 +92,7 @@ awk -v sites="$SITES" -v module="/$MODULE_NAME+" \
     sub(/\(.*$/, "", name)
     while (gsub(/<[^<>]*>/, "", name) > 0) {}
     sub(/^.* /, "", name)
-    sub(/^abc::(sdl::)?/, "", name)
+    sub(/^abc::(x11::)?/, "", name)
     return name
   }
   BEGIN {

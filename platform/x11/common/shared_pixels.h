@@ -1,10 +1,9 @@
 // A window's pixels in memory shared with the X server, sent without a
 // round trip.
 //
-// SDL's window surface ends every update with a round trip to the server
-// (XSync): ten times a second the program waits, with no deadline, until
-// the server has answered. With the pixels in a shared segment, an update is
-// a small request per rectangle, and the server says when it has read the
+// Sending the pixels in the requests themselves costs the server a copy of
+// every changed byte through the connection. With the pixels in a shared
+// segment, an update is a small request per rectangle, and the server says when it has read the
 // pixels by an event that arrives with the other events. Only a write into
 // the pixels while the server still reads them must wait for it, and that
 // wait has a deadline: a server that stalls costs a frame shown part old,
@@ -12,7 +11,7 @@
 //
 // The server shares memory only with programs on its own machine that it
 // lets attach the segment; where it does not, Make returns null and the
-// window keeps SDL's surface.
+// window's pixels are sent in the requests (server_image.h).
 #pragma once
 
 #include <X11/Xlib.h>

@@ -11,7 +11,7 @@ namespace abc::x11::wm {
 Manager::Manager(Display* display, const Atoms& atoms)
     : display_(display), root_(DefaultRootWindow(display)), atoms_(atoms) {
   // Added to what the program's connection already hears from the root,
-  // which a selection replaces: SDL has its own reasons to hear some of it.
+  // which a selection replaces: the screen's layout asks for some of it.
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, root_, &attributes) != 0) {
     root_events_ |= attributes.your_event_mask;

@@ -28,9 +28,10 @@ class Manager {
   Manager& operator=(const Manager&) = delete;
 
   void Observe(const XEvent& event);
-  // Selects again what the program hears from the root. SDL selects the
-  // root's events anew each time it makes a window, which replaces the
-  // program's selection; this is called after each window is made.
+  // Selects again what the program hears from the root: the rules' events
+  // and those the connection already asked for. Called after each window
+  // is made, so that the root's selection is whole whatever was asked in
+  // between.
   void SelectRootEvents();
 
   // Whether an EWMH manager runs that takes activation requests

@@ -100,10 +100,9 @@ void Placement::Observe(const XEvent& event) {
       }
       break;
     case Expose:
-      // An exposed window is mapped. This also tells of a map that SDL
-      // takes out of the queue unseen: when a manager reparents a window
-      // (a new manager taking over), SDL removes the MapNotify that follows
-      // the UnmapNotify.
+      // An exposed window is mapped, whatever was seen of its map before
+      // (a manager taking over reparents a window, with an unmap and a map
+      // in between).
       if (ManagedWindow* record = context_.windows.Find(event.xexpose.window)) {
         record->mapped = true;
         record->known_viewable = true;
