@@ -8,12 +8,21 @@
 #                 0 and leaves no process and no shared memory behind
 #   xsecurelock   the locker with XSECURELOCK_SAVER set to the piece: it
 #                 draws; the locker ended by SIGTERM ends it
+#   mate-screensaver  the daemon, as the unprivileged user, on a session bus
+#                 of its own, with the theme entry that `cmake --install`
+#                 puts in applications/screensavers/ selected: activated,
+#                 the installed piece draws; deactivated, it ends as above.
+#                 The daemon runs programs from its engines' folders only:
+#                 the row (as root) puts its wrapper in /usr/libexec/
+#                 xscreensaver for its time
 #   window-id     abc --window-id on a window of abc-host-window: at 1:1 the
 #                 exporter's frames in the centre, black around; no input
 #                 selected, nothing grabbed; resized to 320 x 200 and to
 #                 900 x 700 while it runs; destroyed: exit code 0, silent
 #   preview       a settings dialog's preview: --root --window-id on 320 x 200,
 #                 under a window manager (openbox)
+#   one-dash      -root -window-id ID, as the screensaver's own modules are
+#                 started: it draws; SIGTERM ends it with 0
 #   bad-ids       no id, 0, zz, a pixmap, an id of nothing: exit code 1, one
 #                 line naming it, nothing drawn
 #   other-screen  a window of the server's second screen: the same
@@ -28,8 +37,8 @@
 #   tests/desktop/screensaver_hosts.sh BUILD_DIR [ROW...]
 #
 # BUILD_DIR holds shell/abc, tools/abc-frames and tests/desktop/
-# abc-host-window. The hosts are the Debian packages xscreensaver and
-# xsecurelock; the comparisons need libfaketime (faketime). Run as root,
+# abc-host-window. The hosts are the Debian packages xscreensaver,
+# xsecurelock and mate-screensaver (with dbus-daemon and gsettings); the comparisons need libfaketime (faketime). Run as root,
 # the script makes the unprivileged user abc-saver for the hosts. Prints
 # one line a check and closes with "N passed, N failed".
 set -u
@@ -42,7 +51,7 @@ BUILD_DIR=${1:?usage: screensaver_hosts.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
-  ROWS=(xscreensaver xsecurelock window-id preview bad-ids other-screen signals two lost depth15
+  ROWS=(xscreensaver xsecurelock mate-screensaver window-id preview one-dash bad-ids other-screen signals two lost depth15
     depth16 depth32 noshm depth8)
 fi
 ABC=$(find_program abc) || exit 1
@@ -351,6 +360,18 @@ row_preview() {
   host_stop preview
 }
 
+row_one_dash() {
+  host_start dash 640 480 || return
+  abc_start -root -window-id "$HOST_ID"
+  check "-root -window-id ID: abc draws in the window" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" 640 480 "$LETTER_PIXELS_SHRUNK"
+  check "frame after frame" wait_until 5 frames_change "$HOST_ID" 640 480
+  kill -TERM "$ABC_PID"
+  check "SIGTERM ends it with 0" ends_with "$END_SECONDS" 0
+  check "and it says nothing" stderr_empty "$ERR"
+  host_stop dash
+}
+
 row_depth() {
   compare_run "$@" || return
   destroy_ends
@@ -406,6 +427,8 @@ BAD_IDS=(
   "an id of nothing|--window-id NOTHING||no window NOTHING to draw in"
   "a pixmap named by the screensaver|--root|PIXMAP|no window PIXMAP to draw in"
   "a malformed id from the screensaver|-root|12ab|'12ab' is not a window id"
+  "one dash, not a number|-window-id zz||'zz' is not a window id"
+  "one dash, an id of nothing|-window-id=NOTHING||no window NOTHING to draw in"
 )
 
 row_bad_ids() {
@@ -513,15 +536,17 @@ saver_user() {
 
 saver_cleanup() { rm -rf "$SAVER_HOME"; }
 
-# Writes SAVER_HOME/abc-as-host, which runs abc as a host starts it, passes
+# write_wrapper [PROGRAM [WRAPPER]]: writes WRAPPER (SAVER_HOME/abc-as-host),
+# which runs PROGRAM (abc) as a host starts it, passes
 # the host's signal on (a host signals the program it started, which is
 # this script) and notes abc's pid and window in abc.started, its stderr in
 # abc.err and its exit code in abc.status.
 write_wrapper() {
-  cat >"$SAVER_HOME/abc-as-host" <<EOF
+  local program=${1:-$ABC} wrapper=${2:-$SAVER_HOME/abc-as-host}
+  cat >"$wrapper" <<EOF
 #!/bin/bash
 dir=$SAVER_HOME
-"$ABC" "\$@" 2>>"\$dir/abc.err" &
+"$program" "\$@" 2>>"\$dir/abc.err" &
 child=\$!
 printf '%s %s\n' "\$child" "\${XSCREENSAVER_WINDOW:-}" >"\$dir/abc.started"
 note() { [[ -e \$dir/abc.status ]] || printf '%s\n' "\$1" >"\$dir/abc.status"; }
@@ -529,8 +554,8 @@ trap 'kill -TERM "\$child" 2>/dev/null; wait "\$child"; note \$?; exit 0' TERM H
 wait "\$child"
 note \$?
 EOF
-  chmod 755 "$SAVER_HOME/abc-as-host"
-  if ((${#RUN_AS[@]} > 0)); then chown "$SAVER_USER:" "$SAVER_HOME/abc-as-host"; fi
+  chmod 755 "$wrapper"
+  if ((${#RUN_AS[@]} > 0)); then chown "$SAVER_USER:" "$wrapper"; fi
 }
 
 as_saver() { "${RUN_AS[@]}" env HOME="$SAVER_HOME" DISPLAY="$DISPLAY" "$@"; }
@@ -636,6 +661,101 @@ row_xsecurelock() {
   saver_cleanup
 }
 
+# Sets MATE_ENV, the command prefix that runs a command as the host's user
+# on the row's session bus, with the installed entries first among the data
+# folders and the settings kept by dconf in the fresh home (an accessibility
+# bus would outlive the row).
+mate_env() {
+  MATE_ENV=("${RUN_AS[@]}" env -u GSETTINGS_BACKEND HOME="$SAVER_HOME" DISPLAY="$DISPLAY"
+    XDG_RUNTIME_DIR="$SAVER_HOME/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$SAVER_HOME/bus"
+    XDG_DATA_DIRS="$SAVER_HOME/prefix/share:/usr/local/share:/usr/share" NO_AT_BRIDGE=1)
+}
+mate_as_saver() { "${MATE_ENV[@]}" "$@"; }
+
+# group_stop PID: ends the process group that desktop_start_group made.
+group_stop() {
+  kill -- "-$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+mate_bus_up() {
+  mate_as_saver dbus-send --session --dest=org.freedesktop.DBus / org.freedesktop.DBus.Peer.Ping 2>/dev/null
+}
+mate_up() { mate_as_saver mate-screensaver-command --query >/dev/null 2>&1; }
+
+# installed_entry ENTRY PROGRAM: the theme entry names PROGRAM with --root.
+installed_entry() {
+  NOTE=$(grep '^Exec=' "$1")
+  grep -qxF "Exec=$2 --root" "$1"
+}
+
+# mate-screensaver starts only programs in its own folders and in
+# xscreensaver's; the row's wrapper goes there for the row's time.
+MATE_ENGINE_DIR=/usr/libexec/xscreensaver
+
+row_mate_screensaver() {
+  local prefix entry wrapper bus daemon theme=screensavers-abc
+  CONTEXT="mate-screensaver: "
+  if (($(id -u) != 0)); then
+    check "runs as root (it puts a program in $MATE_ENGINE_DIR)" false
+    CONTEXT=""
+    return
+  fi
+  saver_user || {
+    check "an unprivileged user for the host" false
+    return
+  }
+  prefix=$SAVER_HOME/prefix
+  entry=$prefix/share/applications/screensavers/abc.desktop
+  NOTE=$(cmake --install "$BUILD_DIR" --prefix "$prefix" 2>&1 | tail -n 3)
+  check "cmake --install installs the theme entry" test -f "$entry" || {
+    saver_cleanup
+    return
+  }
+  check "the entry starts the program's link in the screensavers' folder" \
+    installed_entry "$entry" "$prefix/libexec/xscreensaver/abc"
+  # That link, started through the wrapper that notes how it ends, from the
+  # daemon's folder; the rest of the entry as installed.
+  wrapper=$MATE_ENGINE_DIR/abc-as-host-$$
+  trap 'rm -f "$wrapper"; desktop_exit' EXIT
+  write_wrapper "$prefix/libexec/xscreensaver/abc" "$wrapper"
+  sed -i "s|^Exec=.*|Exec=$wrapper --root|" "$entry"
+  mkdir -m 700 "$SAVER_HOME/run"
+  chown "$SAVER_USER:" "$SAVER_HOME/run"
+  mate_env
+  desktop_start_group "$SAVER_HOME/bus.log" "${MATE_ENV[@]}" \
+    dbus-daemon --session --nofork --address="unix:path=$SAVER_HOME/bus"
+  bus=$GROUP_PID
+  if check "a session bus" wait_until "$START_SECONDS" mate_bus_up; then
+    # One theme, no lock (deactivating would ask for a password).
+    mate_as_saver gsettings set org.mate.screensaver mode single
+    mate_as_saver gsettings set org.mate.screensaver themes "['$theme']"
+    mate_as_saver gsettings set org.mate.screensaver lock-enabled false
+    NOTE=$(mate_as_saver gsettings get org.mate.screensaver themes 2>&1)
+    check "the theme selected" test "$NOTE" = "['$theme']"
+    desktop_start_group "$SAVER_HOME/mate-screensaver.log" "${MATE_ENV[@]}" mate-screensaver --no-daemon
+    daemon=$GROUP_PID
+    if CHECK_SHOWS_LOG=1 LOG=$SAVER_HOME/mate-screensaver.log \
+      check "the daemon runs" wait_until "$START_SECONDS" mate_up; then
+      mate_as_saver mate-screensaver-command --activate >/dev/null 2>&1
+      if check "--activate starts abc" wait_until "$START_SECONDS" started; then
+        hosted_draws
+        NOTE="XSCREENSAVER_WINDOW=$HOSTED_WINDOW"
+        check "the window named in hexadecimal" test "${HOSTED_WINDOW#0x}" != "$HOSTED_WINDOW"
+        mate_as_saver mate-screensaver-command --deactivate >/dev/null 2>&1
+        check "--deactivate ends abc" wait_until "$END_SECONDS" ended && hosted_ended
+      fi
+      mate_as_saver mate-screensaver-command --exit >/dev/null 2>&1
+    fi
+    group_stop "$daemon"
+  fi
+  CONTEXT=""
+  group_stop "$bus"
+  rm -f "$wrapper"
+  trap desktop_exit EXIT
+  saver_cleanup
+}
+
 # ------------------------------------------------------------------- the run
 
 # run_row ROW: runs the row on a server of its own; fails only when the
@@ -656,8 +776,10 @@ run_row() {
   case $1 in
     xscreensaver) row_xscreensaver ;;
     xsecurelock) row_xsecurelock ;;
+    mate-screensaver) row_mate_screensaver ;;
     window-id) row_window_id ;;
     preview) row_preview ;;
+    one-dash) row_one_dash ;;
     bad-ids) row_bad_ids ;;
     signals) row_signals ;;
     two) row_two ;;
