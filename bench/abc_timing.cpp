@@ -33,7 +33,7 @@
 #include "platform/forms/application.h"
 #include "platform/forms/controls.h"
 #include "platform/forms/timer.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/x11/desktop/desktop_backend.h"
 #include "shell/FenetreForm.h"
 #include "shell/program.h"
 
@@ -180,7 +180,7 @@ int main(int argc, char** argv) {
   }
 
   std::string error;
-  auto backend = abc::CreateSdlBackend(error);
+  auto backend = abc::CreateDesktopBackend(error);
   if (backend == nullptr) {
     std::fprintf(stderr, "abc-timing: %s\n", error.c_str());
     return kExitUsage;

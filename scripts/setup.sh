@@ -8,7 +8,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build pkg-config
-  libsdl2-dev libx11-dev libxext-dev libxrandr-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libx11-dev libxext-dev libxrandr-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core
 )
 test_packages=(

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "platform/process_exit.h"
-#include "platform/sdl/host_backend.h"
-#include "platform/sdl/sdl_backend.h"
+#include "platform/x11/host/host_backend.h"
+#include "platform/x11/desktop/desktop_backend.h"
 #include "shell/command_line.h"
 #include "shell/piece_stage.h"
 #include "shell/program.h"
@@ -38,7 +38,7 @@ extern "C" __attribute__((visibility("default"))) int abc_program_main(
   const bool in_host = command.host.kind != abc::HostWindowKind::kNone;
   std::string error;
   auto backend = in_host ? abc::CreateHostBackend(error, command.host, early_signal)
-                         : abc::CreateSdlBackend(error, early_signal);
+                         : abc::CreateDesktopBackend(error, early_signal);
   if (backend == nullptr) {
     // Without a display, or without the window to draw in, there is nowhere
     // to show an error box.

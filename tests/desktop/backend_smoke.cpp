@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sdl/sdl_backend.h"
+#include "platform/x11/desktop/desktop_backend.h"
 
 namespace {
 
@@ -339,7 +339,7 @@ int main(int argc, char** argv) {
     }
   }
   std::string error;
-  auto backend = abc::CreateSdlBackend(error);
+  auto backend = abc::CreateDesktopBackend(error);
   if (backend == nullptr) {
     std::fprintf(stderr, "abc: %s\n", error.c_str());
     return kExitNoDisplay;

@@ -1,0 +1,23 @@
+// The real desktop: the program's windows on an X11 display, through Xlib.
+#pragma once
+
+#include <csignal>
+#include <memory>
+#include <string>
+
+#include "platform/backend.h"
+
+namespace abc {
+
+// Opens the display. On failure returns nullptr and fills `error` with a plain
+// sentence for the user, for instance "cannot open the display: no X server
+// at DISPLAY=:9 (is a desktop session running?)".
+//
+// Only one backend may exist at a time: it owns the process's handlers for
+// SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event), which it
+// installs before anything else, and the Xlib error handlers.
+// `early_signal`: see InstallSessionSignalHandlers (session_signals.h).
+std::unique_ptr<Backend> CreateDesktopBackend(std::string& error,
+                                              const volatile sig_atomic_t* early_signal = nullptr);
+
+}  // namespace abc

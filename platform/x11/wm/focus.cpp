@@ -1,0 +1,330 @@
+#include "platform/x11/wm/focus.h"
+
+#include <X11/Xatom.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/x11/wm/manager_request.h"
+#include "platform/x11/wm/property_list.h"
+
+namespace abc::x11::wm {
+namespace {
+
+// How long after the program lost the focus, or asked for it, it looks
+// whether anyone has it (see KeepFocus): long enough for a manager to finish
+// handing the focus on, short enough that a key typed right after is not lost.
+constexpr std::uint32_t kFocusCheckDelayMs = 100;
+// How many times, that far apart, the focus is looked at again while the
+// keys are away from the window that should have them (see KeepFocus).
+constexpr int kFocusChecksWhileAway = 30;
+
+// _NET_ACTIVE_WINDOW source indication: a request made by an application.
+constexpr long kActivationFromApplication = 1;
+
+}  // namespace
+
+Focus::Focus(const Context& context) : context_(context) {}
+
+void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activation) {
+  if (activation == Activation::kNoActivate || window.focus == WindowFocus::kNever) {
+    // A user time of 0 asks the manager not to give a newly mapped window
+    // the focus (EWMH, _NET_WM_USER_TIME).
+    SetUserTime(xwindow, 0);
+    window.activate_when_shown = false;
+  } else {
+    // The time of the user's action that led to the window, where there was
+    // one, lets managers with focus-stealing prevention give it the focus.
+    if (context_.time.UserTime() != CurrentTime) {
+      SetUserTime(xwindow, context_.time.UserTime());
+    } else {
+      XDeleteProperty(context_.display, xwindow, context_.atoms[AtomName::kNetWmUserTime]);
+    }
+    window.activate_when_shown = true;
+    focus_owner_ = xwindow;
+    focus_checks_left_ = kFocusChecksWhileAway;
+  }
+}
+
+void Focus::Withdrawn(::Window xwindow) {
+  if (ManagedWindow* window = context_.windows.Find(xwindow)) window->activate_when_shown = false;
+  if (focus_owner_ == xwindow) focus_owner_ = None;
+  // An unmapped window loses the X focus at once; the server's FocusOut
+  // comes later.
+  if (focus_holder_ == xwindow) focus_holder_ = None;
+}
+
+void Focus::Forget(::Window xwindow) {
+  if (focus_owner_ == xwindow) focus_owner_ = None;
+  if (focus_holder_ == xwindow) focus_holder_ = None;
+}
+
+void Focus::Activate(::Window xwindow) {
+  ManagedWindow* record = context_.windows.Find(xwindow);
+  if (record == nullptr || record->focus == WindowFocus::kNever) return;
+  focus_owner_ = xwindow;
+  focus_checks_left_ = kFocusChecksWhileAway;
+  if (!record->mapped) {
+    // Not shown yet: asked for once it is.
+    record->activate_when_shown = true;
+    return;
+  }
+  RequestActivation(xwindow, context_.time.KnownOrFetched(xwindow));
+}
+
+bool Focus::Viewable(::Window xwindow) {
+  // The server is asked only where the events have not told.
+  if (const ManagedWindow* record = context_.windows.Find(xwindow)) {
+    if (!record->mapped) return false;
+    if (record->known_viewable) return true;
+  }
+  XWindowAttributes attributes{};
+  return XGetWindowAttributes(context_.display, xwindow, &attributes) != 0 &&
+         attributes.map_state == IsViewable;
+}
+
+void Focus::RequestActivation(::Window xwindow, Time time) {
+  const ManagedWindow* record = context_.windows.Find(xwindow);
+  if (record != nullptr && !record->unmanaged && context_.manager.TakesActivationRequests()) {
+    // EWMH: the manager decides, brings the window to the front and gives
+    // it the focus. The request names the window of the program that is
+    // active now, if any, so that the manager sees it as a change within
+    // the program; the focus events have told which one that is, and the
+    // server is not asked.
+    SendManagerRequest(context_, xwindow, AtomName::kNetActiveWindow,
+                       {kActivationFromApplication, static_cast<long>(time),
+                        static_cast<long>(focus_holder_), 0, 0});
+    // Some managers pass over activation requests from applications
+    // (spectrwm takes them only from pagers): whether this one did is seen
+    // a little later.
+    activation_asked_ = xwindow;
+    activation_check_ms_ = context_.clock.NowMs32() + kFocusCheckDelayMs;
+  } else {
+    // No manager, one that knows no activation requests, or a window the
+    // manager does not manage: the program raises the window and sets the
+    // focus itself, as the ICCCM allows.
+    XRaiseWindow(context_.display, xwindow);
+    FocusDirectly(xwindow, context_.time.Fetch(xwindow));
+  }
+  XFlush(context_.display);
+}
+
+void Focus::FocusDirectly(::Window xwindow, Time time) {
+  // The server refuses the focus for a window that is not viewable (a
+  // reparenting manager may map the window before its frame); such a
+  // window gets the focus at its next Expose, which comes when it becomes
+  // viewable.
+  if (!Viewable(xwindow)) return;
+  XSetInputFocus(context_.display, xwindow, RevertToParent, time);
+}
+
+void Focus::SetUserTime(::Window xwindow, Time time) {
+  const long value = static_cast<long>(time);
+  XChangeProperty(context_.display, xwindow, context_.atoms[AtomName::kNetWmUserTime], XA_CARDINAL,
+                  kPropertyFormat32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&value), 1);
+}
+
+void Focus::Observe(const XEvent& event) {
+  switch (event.type) {
+    case MapNotify:
+      if (ManagedWindow* record = context_.windows.Find(event.xmap.window);
+          record != nullptr && record->activate_when_shown) {
+        record->activate_when_shown = false;
+        RequestActivation(event.xmap.window, context_.time.KnownOrFetched(event.xmap.window));
+        // A manager that shows windows but gives nobody the focus (some
+        // compositors' X managers, when they have no keyboard) is found
+        // out by looking a little later.
+        CheckFocusIn(kFocusCheckDelayMs);
+      }
+      break;
+    case PropertyNotify:
+      if (event.xproperty.window == context_.root &&
+          event.xproperty.atom == context_.atoms[AtomName::kNetActiveWindow]) {
+        // The manager made another window active: if that is one that takes
+        // no keys (the backdrop, under a manager whose focus follows the
+        // pointer), the keys may have gone to nobody.
+        CheckFocusIn(kFocusCheckDelayMs);
+      }
+      break;
+    case Expose:
+      // The window that should have the focus may have become viewable
+      // only now (see KeepFocus).
+      if (event.xexpose.count == 0 && event.xexpose.window == focus_owner_) CheckFocusIn(0);
+      break;
+    case FocusIn: {
+      FollowFocus(event.xfocus);
+      const ManagedWindow* record = context_.windows.Find(event.xfocus.window);
+      if (record == nullptr || event.xfocus.mode != NotifyNormal ||
+          event.xfocus.detail == NotifyPointer || event.xfocus.detail == NotifyInferior) {
+        break;
+      }
+      if (record->focus == WindowFocus::kNever) {
+        TakeBackFrom(event.xfocus.window);
+        break;
+      }
+      focus_owner_ = event.xfocus.window;
+      if (activation_asked_ == event.xfocus.window) activation_asked_ = None;
+      focus_check_pending_ = false;
+      focus_checks_left_ = kFocusChecksWhileAway;
+      break;
+    }
+    case FocusOut:
+      FollowFocus(event.xfocus);
+      if (context_.windows.Find(event.xfocus.window) != nullptr &&
+          event.xfocus.detail != NotifyInferior) {
+        focus_checks_left_ = kFocusChecksWhileAway;
+        CheckFocusIn(kFocusCheckDelayMs);
+      }
+      break;
+    case ClientMessage: {
+      // WM_TAKE_FOCUS: the manager hands the focus over, with the time to
+      // set it at.
+      const XClientMessageEvent& message = event.xclient;
+      const ManagedWindow* record = context_.windows.Find(message.window);
+      if (record != nullptr && record->focus == WindowFocus::kAccepts &&
+          message.message_type == context_.atoms[AtomName::kWmProtocols] &&
+          message.format == kPropertyFormat32 &&
+          static_cast<Atom>(message.data.l[0]) == context_.atoms[AtomName::kWmTakeFocus]) {
+        XSetInputFocus(context_.display, message.window, RevertToParent,
+                       static_cast<Time>(message.data.l[1]));
+        XFlush(context_.display);
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Focus::FollowFocus(const XFocusChangeEvent& event) {
+  // Grabs leave the focus where it is; a window that holds the focus only
+  // through the pointer (PointerRoot) or through a child of its own is not
+  // the focus window.
+  if (event.mode == NotifyGrab || event.mode == NotifyUngrab || event.detail == NotifyPointer ||
+      event.detail == NotifyInferior || context_.windows.Find(event.window) == nullptr) {
+    return;
+  }
+  if (event.type == FocusIn) {
+    focus_holder_ = event.window;
+  } else if (focus_holder_ == event.window) {
+    focus_holder_ = None;
+  }
+}
+
+void Focus::CheckFocusIn(std::uint32_t delay_ms) {
+  focus_check_pending_ = true;
+  focus_check_ms_ = context_.clock.NowMs32() + delay_ms;
+}
+
+std::int32_t Focus::Tick(std::uint32_t now_ms) {
+  if (activation_asked_ != None && static_cast<std::int32_t>(activation_check_ms_ - now_ms) <= 0) {
+    CheckActivation();
+  }
+  if (focus_check_pending_ && static_cast<std::int32_t>(focus_check_ms_ - now_ms) <= 0) {
+    focus_check_pending_ = false;
+    if (focus_owner_ != None && context_.time.Answers(focus_owner_)) {
+      KeepFocus();
+    } else if (focus_owner_ != None && focus_checks_left_ > 0) {
+      // A server that does not answer is asked again later, for a while.
+      --focus_checks_left_;
+      CheckFocusIn(kFocusCheckDelayMs);
+    }
+  }
+  std::int32_t next_ms = -1;
+  if (activation_asked_ != None) {
+    next_ms = std::max(static_cast<std::int32_t>(activation_check_ms_ - now_ms), 0);
+  }
+  if (focus_check_pending_) {
+    const std::int32_t check_ms = std::max(static_cast<std::int32_t>(focus_check_ms_ - now_ms), 0);
+    if (next_ms < 0 || check_ms < next_ms) next_ms = check_ms;
+  }
+  return next_ms;
+}
+
+// Managers whose focus follows the pointer may give the backdrop the focus
+// when the pointer enters it, and others when it is clicked, whatever its
+// input hint says; the window that should have the focus takes it back at
+// once, through the manager where there is one that takes activation
+// requests, and the focus is looked at again shortly (KeepFocus).
+void Focus::TakeBackFrom(::Window refusing) {
+  const ManagedWindow* owner = context_.windows.Find(focus_owner_);
+  if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
+  RequestActivation(focus_owner_, context_.time.KnownOrFetched(refusing));
+  focus_checks_left_ = kFocusChecksWhileAway;
+  CheckFocusIn(kFocusCheckDelayMs);
+}
+
+void Focus::CheckActivation() {
+  const ::Window asked = std::exchange(activation_asked_, None);
+  if (asked != focus_owner_ || focus_holder_ == asked) return;
+  const ManagedWindow* record = context_.windows.Find(asked);
+  if (record == nullptr || !record->mapped) return;
+  // The focus events may still be on their way from a server that does not
+  // answer: the focus is then looked at later (KeepFocus).
+  if (!context_.time.Answers(asked)) {
+    CheckFocusIn(kFocusCheckDelayMs);
+    return;
+  }
+  // The manager passed over the request: the window takes the focus itself,
+  // at the time the server has just given.
+  FocusDirectly(asked, context_.time.KnownOrFetched(asked));
+  XFlush(context_.display);
+}
+
+// The keys must not end up with nobody while the program runs. They do when
+// the manager that gave out the focus goes away (stopped, or replaced by
+// another): the focus falls to no window. They do too when the pointer
+// crosses the backdrop under a manager whose focus follows the pointer:
+// twm leaves the focus to the pointer's window (PointerRoot), awesome makes
+// the backdrop its active window but, as the backdrop takes no keys, gives
+// the keyboard to none of the program's windows. In those cases the window
+// that should have the focus takes it back: through the manager first, where
+// there is an EWMH one, and by itself if that did not help. A focus held by
+// another program's window is left alone.
+void Focus::KeepFocus() {
+  const ManagedWindow* owner = context_.windows.Find(focus_owner_);
+  if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
+  ::Window focus = None;
+  int revert_to = 0;
+  XGetInputFocus(context_.display, &focus, &revert_to);
+  auto keyless = [this](::Window window) {
+    const ManagedWindow* record = context_.windows.Find(window);
+    return window == None || window == PointerRoot || window == context_.root ||
+           (record != nullptr && record->focus == WindowFocus::kNever);
+  };
+  if (const ManagedWindow* holder = context_.windows.Find(focus);
+      holder != nullptr && !keyless(focus)) {
+    focus_retake_asked_ = false;
+    return;
+  }
+  const bool ewmh = context_.manager.TakesActivationRequests();
+  if (!keyless(focus)) {
+    // Another window has the X focus: the manager's own focus window
+    // (awesome keeps one) or another program's. The manager's active window
+    // tells them apart.
+    if (!ewmh) return;
+    const auto active = ReadList<::Window>(context_.display, context_.root,
+                                           context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
+    if (!active.empty() && !keyless(active.front())) return;
+  }
+  // The keys are away: looked at again shortly, for a while, until they are
+  // back. Between two managers, or between a manager's map and its frame's,
+  // the window is mapped but not yet viewable; a manager whose focus follows
+  // the pointer may hand the focus to nobody again as the pointer moves on.
+  if (focus_checks_left_ > 0) {
+    --focus_checks_left_;
+    CheckFocusIn(kFocusCheckDelayMs);
+  }
+  if (ewmh && !owner->unmanaged && !focus_retake_asked_) {
+    focus_retake_asked_ = true;
+    RequestActivation(focus_owner_, context_.time.Fetch(focus_owner_));
+    return;
+  }
+  if (!Viewable(focus_owner_)) return;
+  focus_retake_asked_ = false;
+  FocusDirectly(focus_owner_, context_.time.Fetch(focus_owner_));
+  XFlush(context_.display);
+}
+
+}  // namespace abc::x11::wm

@@ -1,0 +1,86 @@
+// Activation and the keyboard focus: a window shown or activated by the
+// program asks the manager for the focus (or takes it itself, where no
+// manager would give it), with a real server timestamp; the focus handed
+// over by the manager (WM_TAKE_FOCUS) is taken; and the keys are kept from
+// ending up with nobody (see KeepFocus).
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <cstdint>
+
+#include "platform/backend.h"
+#include "platform/x11/common/atoms.h"
+#include "platform/x11/common/monotonic_clock.h"
+#include "platform/x11/wm/context.h"
+#include "platform/x11/wm/managed_window.h"
+#include "platform/x11/wm/manager.h"
+#include "platform/x11/wm/server_time.h"
+
+namespace abc::x11::wm {
+
+class Focus {
+ public:
+  // Every argument must outlive this.
+  explicit Focus(const Context& context);
+  Focus(const Focus&) = delete;
+  Focus& operator=(const Focus&) = delete;
+
+  // Before the program maps the window: with kActivate the window asks for
+  // the focus as soon as the server shows it; with kNoActivate it asks not
+  // to be given it.
+  void BeforeMap(::Window xwindow, ManagedWindow& window, Activation activation);
+  // The window is being hidden by the program.
+  void Withdrawn(::Window xwindow);
+  void Forget(::Window xwindow);
+  // Makes the window the active one: brought to the front with the keyboard
+  // focus. Does nothing for a window that never takes the focus.
+  void Activate(::Window xwindow);
+  // Asks for the window to be brought to the front with the focus, at
+  // server time `time`.
+  void RequestActivation(::Window xwindow, Time time);
+  // The window of the program that should hold the focus (None: none).
+  ::Window Owner() const { return focus_owner_; }
+
+  void Observe(const XEvent& event);
+  // Looks at the focus when a look is due. Returns the milliseconds until
+  // the next look (negative: none pending).
+  std::int32_t Tick(std::uint32_t now_ms);
+
+ private:
+  bool Viewable(::Window xwindow);
+  // Follows the X focus from the server's focus events (see focus_holder_).
+  void FollowFocus(const XFocusChangeEvent& event);
+  void FocusDirectly(::Window xwindow, Time time);
+  void SetUserTime(::Window xwindow, Time time);
+  void KeepFocus();
+  // Has the focus looked at `delay_ms` from now.
+  void CheckFocusIn(std::uint32_t delay_ms);
+  // The manager gave the focus to a window of the program that refuses it:
+  // the window that should have it takes it back.
+  void TakeBackFrom(::Window refusing);
+  // Sets the focus on the window whose activation was asked of the manager,
+  // if the manager did not give it (see RequestActivation).
+  void CheckActivation();
+
+  const Context& context_;
+  // The window of the program that should hold the focus: the one last
+  // activated, or last given the focus.
+  ::Window focus_owner_ = None;
+  // The window of the program that holds the X focus now, as the server's
+  // focus events tell (None: none of them).
+  ::Window focus_holder_ = None;
+  // When the focus is to be looked at next (see KeepFocus), if at all.
+  bool focus_check_pending_ = false;
+  // Whether the last attempt to take the focus back went through the manager.
+  bool focus_retake_asked_ = false;
+  int focus_checks_left_ = 0;
+  std::uint32_t focus_check_ms_ = 0;
+  // The window whose activation was last asked of the manager, until the
+  // focus has come to it, and when it is to be looked at whether it has
+  // (see CheckActivation).
+  ::Window activation_asked_ = None;
+  std::uint32_t activation_check_ms_ = 0;
+};
+
+}  // namespace abc::x11::wm

@@ -1,0 +1,215 @@
+#include "platform/x11/wm/hints.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/x11/wm/property_list.h"
+
+namespace abc::x11::wm {
+namespace {
+
+// The Motif hints that every manager reads for decorations: only the
+// decorations field is given, and it asks for none.
+constexpr long kMotifHintsDecorations = 1L << 1;
+struct MotifWmHints {
+  unsigned long flags;
+  unsigned long functions;
+  unsigned long decorations;
+  long input_mode;
+  unsigned long status;
+};
+constexpr int kMotifHintsLength = 5;
+
+// The window's class (WM_CLASS), by which desktops group and name windows;
+// none when the class is empty.
+void SetClass(Display* display, ::Window xwindow, const std::string& class_name) {
+  if (class_name.empty()) return;
+  std::string name = class_name;
+  std::string klass = class_name;
+  XClassHint hint{name.data(), klass.data()};
+  XSetClassHint(display, xwindow, &hint);
+}
+
+}  // namespace
+
+WindowHints::WindowHints(Display* display, const Atoms& atoms, Manager& manager,
+                         ManagedWindows& windows)
+    : display_(display), atoms_(atoms), manager_(manager), windows_(windows) {}
+
+WindowHints::~WindowHints() {
+  if (group_leader_ != None) XDestroyWindow(display_, group_leader_);
+}
+
+::Window WindowHints::GroupLeader(const WindowSpec& spec) {
+  if (group_leader_ != None) return group_leader_;
+  // The group hint names a window that must exist (ICCCM 4.1.11); it may
+  // be one kept only for that and never mapped, which no manager ever
+  // shows or manages. The program's windows come and go in any order, so
+  // none of them is the leader. It carries the windows' class, where
+  // desktops look for the program's name.
+  group_leader_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, 0);
+  SetClass(display_, group_leader_, spec.class_name);
+  return group_leader_;
+}
+
+void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
+  ManagedWindow& record = windows_.Add(xwindow);
+  record.focus = spec.focus;
+  SetClass(display_, xwindow, spec.class_name);
+  SetTitle(xwindow, spec.caption);
+  record.stacking = spec.stacking;
+
+  // Under a manager that raises a clicked window above the others, with no
+  // layer for windows that stay on top, a managed main window would be
+  // covered by the backdrop at the first click on it; under one that centres
+  // floating windows, or keeps places of its own, the help window could not
+  // be placed over the main window's corner; under one that gives every
+  // window a title bar, they
+  // would have one. Such traits are learned from what the manager does
+  // (Stacking), or known by name. The windows that stay on top are then
+  // shown without the manager: they lie above every managed window, where
+  // the program puts them. The backdrop stays managed; where the manager
+  // lets a program move the focus only between windows of the one it
+  // focused, the backdrop takes the focus from the manager, so that the
+  // program may hand it on to its own windows.
+  const ManagerTraits traits = manager_.Traits();
+  const bool topmost_unmanaged = traits.Has(ManagerTrait::kCentresFloating) ||
+                                 traits.Has(ManagerTrait::kRaisesClickedAboveAll) ||
+                                 traits.Has(ManagerTrait::kTitlesEveryWindow) ||
+                                 traits.Has(ManagerTrait::kKeepsItsOwnPlaces);
+  record.unmanaged = topmost_unmanaged && spec.stacking == WindowStacking::kTopmost;
+  if (record.unmanaged) {
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(display_, xwindow, CWOverrideRedirect, &attributes);
+  }
+  const bool takes_input =
+      spec.focus == WindowFocus::kAccepts ||
+      (topmost_unmanaged && traits.Has(ManagerTrait::kFocusOnlyWithinFocusedProgram));
+
+  // A window with an owner is a dialog of it: stacking managers keep it in
+  // front of its owner, and tiling managers float it rather than making it a
+  // tile.
+  const Atom type = owner != None ? atoms_[AtomName::kNetWmWindowTypeDialog]
+                                  : atoms_[AtomName::kNetWmWindowTypeNormal];
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
+  if (owner != None) XSetTransientForHint(display_, xwindow, owner);
+
+  std::vector<Atom> states;
+  if (spec.stacking == WindowStacking::kTopmost)
+    states.push_back(atoms_[AtomName::kNetWmStateAbove]);
+  if (spec.taskbar == TaskbarEntry::kHidden) {
+    states.push_back(atoms_[AtomName::kNetWmStateSkipTaskbar]);
+    states.push_back(atoms_[AtomName::kNetWmStateSkipPager]);
+  }
+  if (spec.placement == WindowPlacement::kMaximized) {
+    // A window that is borderless, covers the screen and is not maximised
+    // counts as an old-style full-screen window for some managers, which
+    // then lift it above everything. Kept maximised it stays in the normal
+    // layer.
+    states.push_back(atoms_[AtomName::kNetWmStateMaximizedVert]);
+    states.push_back(atoms_[AtomName::kNetWmStateMaximizedHorz]);
+  }
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
+                  static_cast<int>(states.size()));
+
+  SetIcon(xwindow, spec.icon);
+
+  const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kMotifWmHints],
+                  atoms_[AtomName::kMotifWmHints], kPropertyFormat32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&motif), kMotifHintsLength);
+
+  // The focus model (ICCCM 4.1.7). A window that takes the focus is
+  // "locally active": the manager gives it the focus and may also send it
+  // WM_TAKE_FOCUS, which Focus::Observe answers. A window that never takes it has
+  // the input hint cleared and no WM_TAKE_FOCUS ("no input"), so that the
+  // manager never gives it the keyboard and a click on it does not move the
+  // focus away from the program's other windows.
+  XWMHints hints{};
+  hints.flags = InputHint | StateHint | WindowGroupHint;
+  hints.input = takes_input ? True : False;
+  hints.initial_state = NormalState;
+  hints.window_group = GroupLeader(spec);
+  XSetWMHints(display_, xwindow, &hints);
+
+  // The protocols the window answers (ICCCM 4.1.2.7): a close asked by the
+  // manager comes as a message rather than the window's destruction, and
+  // the manager's pings (_NET_WM_PING) are answered while the program runs,
+  // so that no manager offers to end it as hung. WM_TAKE_FOCUS as above.
+  std::vector<Atom> protocols = {atoms_[AtomName::kWmDeleteWindow], atoms_[AtomName::kNetWmPing]};
+  if (takes_input) protocols.push_back(atoms_[AtomName::kWmTakeFocus]);
+  XSetWMProtocols(display_, xwindow, protocols.data(), static_cast<int>(protocols.size()));
+
+  Place(xwindow, spec);
+}
+
+void WindowHints::SetTitle(::Window xwindow, const std::string& caption) {
+  // The title in both forms: the EWMH's UTF-8 one, which managers prefer,
+  // and the ICCCM's, for those that read only that. The latter also brings
+  // the machine the program runs on (WM_CLIENT_MACHINE), which together
+  // with the process id (_NET_WM_PID) lets a manager end a program that no
+  // longer answers its pings.
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String],
+                  kPropertyFormat8, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(caption.data()),
+                  static_cast<int>(caption.size()));
+  Xutf8SetWMProperties(display_, xwindow, caption.c_str(), caption.c_str(), nullptr, 0, nullptr,
+                       nullptr, nullptr);
+  const unsigned long pid = static_cast<unsigned long>(getpid());
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmPid], XA_CARDINAL, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
+void WindowHints::SetIcon(::Window xwindow, const Icon& icon) {
+  constexpr auto kPixels = static_cast<std::size_t>(Icon::kSize) * Icon::kSize;
+  if (icon.argb.size() != kPixels) return;
+  // Its width and height, then its pixels, each a 32-bit value held in a
+  // long as Xlib takes them. The server keeps the property: the program
+  // keeps no copy of the icon for each window.
+  std::vector<unsigned long> data;
+  data.reserve(2 + kPixels);
+  data.push_back(Icon::kSize);
+  data.push_back(Icon::kSize);
+  data.insert(data.end(), icon.argb.begin(), icon.argb.end());
+  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmIcon], XA_CARDINAL, kPropertyFormat32,
+                  PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
+                  static_cast<int>(data.size()));
+}
+
+void WindowHints::Place(::Window xwindow, const WindowSpec& spec) {
+  // Managers place a new window from its size hints: the position is given
+  // as the program's own choice, so that it is kept rather than replaced by
+  // the manager's placement. Every window of the program has one size: with
+  // equal minimum and maximum, managers neither offer to resize it nor, the
+  // tiling ones, make it a tile.
+  if (ManagedWindow* record = windows_.Find(xwindow)) {
+    record->bounds = spec.bounds;
+    record->placement = spec.placement;
+  }
+  XSizeHints* hints = XAllocSizeHints();
+  if (hints == nullptr) return;
+  const int width = std::max(spec.bounds.Width(), 1);
+  const int height = std::max(spec.bounds.Height(), 1);
+  hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+  hints->x = spec.bounds.left;
+  hints->y = spec.bounds.top;
+  hints->width = width;
+  hints->height = height;
+  hints->min_width = hints->max_width = width;
+  hints->min_height = hints->max_height = height;
+  // The position is that of the window itself, not of a frame around it.
+  hints->win_gravity = StaticGravity;
+  XSetWMNormalHints(display_, xwindow, hints);
+  XFree(hints);
+}
+
+}  // namespace abc::x11::wm

@@ -1,0 +1,91 @@
+#include "platform/x11/wm/manager.h"
+
+#include <X11/Xatom.h>
+
+#include <string_view>
+
+#include "platform/x11/wm/property_list.h"
+
+namespace abc::x11::wm {
+
+Manager::Manager(Display* display, const Atoms& atoms)
+    : display_(display), root_(DefaultRootWindow(display)), atoms_(atoms) {
+  // Added to what the program's connection already hears from the root,
+  // which a selection replaces: SDL has its own reasons to hear some of it.
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(display_, root_, &attributes) != 0) {
+    root_events_ |= attributes.your_event_mask;
+  }
+  SelectRootEvents();
+}
+
+void Manager::SelectRootEvents() {
+  XSelectInput(display_, root_, root_events_);
+}
+
+void Manager::Observe(const XEvent& event) {
+  switch (event.type) {
+    case PropertyNotify:
+      if (event.xproperty.window == root_ &&
+          (event.xproperty.atom == atoms_[AtomName::kNetSupportingWmCheck] ||
+           event.xproperty.atom == atoms_[AtomName::kNetSupported])) {
+        stale_ = true;
+      }
+      break;
+    case DestroyNotify:
+      if (check_ != None && event.xdestroywindow.window == check_) stale_ = true;
+      break;
+    default:
+      break;
+  }
+}
+
+bool Manager::TakesActivationRequests() {
+  ReadIfStale();
+  return takes_activation_requests_;
+}
+
+bool Manager::Supports(Atom name) {
+  ReadIfStale();
+  return Contains(supported_, name);
+}
+
+ManagerTraits Manager::Traits() {
+  ReadIfStale();
+  ManagerTraits traits = traits_;
+  if (learned_of_ == check_) traits.Add(learned_);
+  return traits;
+}
+
+void Manager::Learn(ManagerTrait trait) {
+  ReadIfStale();
+  if (learned_of_ != check_) learned_ = ManagerTraits{};
+  learned_of_ = check_;
+  learned_.Add(trait);
+}
+
+void Manager::ReadIfStale() {
+  if (!stale_) return;
+  stale_ = false;
+  check_ = None;
+  supported_.clear();
+  takes_activation_requests_ = false;
+  traits_ = ManagerTraits{};
+  const Atom check_name = atoms_[AtomName::kNetSupportingWmCheck];
+  const auto check = ReadList<::Window>(display_, root_, check_name, XA_WINDOW);
+  if (check.size() != 1) return;
+  // A window left behind by a manager that has gone does not name itself.
+  // Its destruction is selected first, so that a window that still names
+  // itself is heard of when it goes.
+  XSelectInput(display_, check.front(), StructureNotifyMask);
+  if (ReadList<::Window>(display_, check.front(), check_name, XA_WINDOW) != check) return;
+  check_ = check.front();
+  supported_ = ReadList<Atom>(display_, root_, atoms_[AtomName::kNetSupported], XA_ATOM);
+  takes_activation_requests_ = Contains(supported_, atoms_[AtomName::kNetActiveWindow]);
+  if (!takes_activation_requests_) return;
+  const auto name = ReadList<char, kPropertyFormat8>(display_, check_, atoms_[AtomName::kNetWmName],
+                                                     atoms_[AtomName::kUtf8String]);
+  traits_ = TraitsOfManager(std::string_view(name.data(), name.size()));
+}
+
+}  // namespace abc::x11::wm

@@ -1,0 +1,71 @@
+// The window manager that runs on the display, as far as the rules need to
+// know it: whether it is an EWMH manager that takes activation requests,
+// which of the EWMH's names it supports, and its traits (traits.h).
+//
+// It is read once for each manager. An EWMH manager names a window of its
+// own on the root (_NET_SUPPORTING_WM_CHECK), which names itself in turn; a
+// manager that takes over changes that property, one that goes away
+// destroys that window, and one that changes what it supports changes
+// _NET_SUPPORTED. The root's property changes and the window's destruction
+// are selected here on the program's own connection, and when Observe sees
+// one, the manager is read again at the next question.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <vector>
+
+#include "platform/x11/common/atoms.h"
+#include "platform/x11/wm/traits.h"
+
+namespace abc::x11::wm {
+
+class Manager {
+ public:
+  // `atoms` must outlive the manager.
+  Manager(Display* display, const Atoms& atoms);
+  Manager(const Manager&) = delete;
+  Manager& operator=(const Manager&) = delete;
+
+  void Observe(const XEvent& event);
+  // Selects again what the program hears from the root. SDL selects the
+  // root's events anew each time it makes a window, which replaces the
+  // program's selection; this is called after each window is made.
+  void SelectRootEvents();
+
+  // Whether an EWMH manager runs that takes activation requests
+  // (_NET_ACTIVE_WINDOW). Under any other manager, or none, the program
+  // raises and focuses its windows itself.
+  bool TakesActivationRequests();
+  // Whether the EWMH manager names `name` among those it supports.
+  bool Supports(Atom name);
+  // Those the table gives an EWMH manager that takes activation requests,
+  // and those learned of the manager that runs.
+  ManagerTraits Traits();
+  // Notes a trait that the manager has shown. It holds for as long as the
+  // same manager runs: one that takes over starts with none learned.
+  void Learn(ManagerTrait trait);
+
+ private:
+  void ReadIfStale();
+
+  Display* display_;
+  ::Window root_;
+  const Atoms& atoms_;
+  // What the program's connection hears from the root: its property changes,
+  // and the changes of its children, the managers' frames among them (see
+  // Stacking).
+  long root_events_ = PropertyChangeMask | SubstructureNotifyMask;
+  bool stale_ = true;
+  // The EWMH manager's own window, None without one.
+  ::Window check_ = None;
+  std::vector<Atom> supported_;
+  bool takes_activation_requests_ = false;
+  ManagerTraits traits_;
+  // What was learned, and of which manager: its own window (None for a
+  // manager without one, or for none).
+  ManagerTraits learned_;
+  ::Window learned_of_ = None;
+};
+
+}  // namespace abc::x11::wm

@@ -1,0 +1,101 @@
+#include "platform/x11/wm/server_time.h"
+
+#include <X11/Xatom.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "platform/x11/wm/property_list.h"
+#include "platform/x11/common/x_event_wait.h"
+
+namespace abc::x11::wm {
+namespace {
+
+// The longest wait for the server to report the time of a property change.
+constexpr std::chrono::milliseconds kServerTimeDeadline{200};
+
+bool EventTime(const XEvent& event, Time& time, bool& from_user) {
+  from_user = false;
+  switch (event.type) {
+    case KeyPress:
+    case KeyRelease:
+      from_user = true;
+      time = event.xkey.time;
+      return true;
+    case ButtonPress:
+    case ButtonRelease:
+      from_user = true;
+      time = event.xbutton.time;
+      return true;
+    case MotionNotify:
+      time = event.xmotion.time;
+      return true;
+    case EnterNotify:
+    case LeaveNotify:
+      time = event.xcrossing.time;
+      return true;
+    case PropertyNotify:
+      time = event.xproperty.time;
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+ServerTime::ServerTime(Display* display, const Atoms& atoms) : display_(display), atoms_(atoms) {}
+
+void ServerTime::Observe(const XEvent& event) {
+  Time time = CurrentTime;
+  bool from_user = false;
+  if (EventTime(event, time, from_user) && time != CurrentTime) {
+    Note(time);
+    if (from_user) last_user_time_ = time;
+  }
+}
+
+Time ServerTime::Fetch(::Window xwindow) {
+  Answers(xwindow);
+  return last_event_time_;
+}
+
+bool ServerTime::Answers(::Window xwindow) {
+  // Appending nothing to a property changes nothing, but the server still
+  // reports the change with its time (ICCCM 2.1). The report of this very
+  // change is known by its request number: an older probe's report may
+  // still wait in the queue.
+  const Atom probe = atoms_[AtomName::kTimestampProbe];
+  const unsigned long request = NextRequest(display_);
+  XChangeProperty(display_, xwindow, probe, XA_CARDINAL, kPropertyFormat32, PropModeAppend, nullptr,
+                  0);
+  XFlush(display_);
+  const auto report = WaitForXEvent(
+      display_,
+      [xwindow, probe, request](const XEvent& event) {
+        return event.type == PropertyNotify && event.xproperty.window == xwindow &&
+               event.xproperty.atom == probe && event.xproperty.serial >= request;
+      },
+      std::chrono::steady_clock::now() + kServerTimeDeadline);
+  if (!report.has_value()) return false;
+  Note(report->xproperty.time);
+  return true;
+}
+
+Time ServerTime::KnownOrFetched(::Window xwindow) {
+  return last_event_time_ != CurrentTime ? last_event_time_ : Fetch(xwindow);
+}
+
+void ServerTime::Note(Time time) {
+  // The server's time only moves on, but the program does not always see
+  // events in that order: the probe's report is read as soon as it comes,
+  // while the events before it still wait in the queue. The difference of
+  // two times, taken as signed, says which is newer across the wrap of the
+  // server's 32-bit millisecond count.
+  if (last_event_time_ == CurrentTime ||
+      static_cast<std::int32_t>(static_cast<std::uint32_t>(time - last_event_time_)) > 0) {
+    last_event_time_ = time;
+  }
+}
+
+}  // namespace abc::x11::wm
