@@ -183,7 +183,7 @@ if [[ -n "$man_page" ]]; then
     expect "section $section" grep -qx "$section" <<<"$rendered"
   done
   for words in "no arguments" "keeps no settings" DISPLAY Escape F1 --help --version "status 2" \
-    --root --window-id XSCREENSAVER_WINDOW XSECURELOCK_SAVER mate-screensaver; do
+    --root --window-id XSCREENSAVER_WINDOW XSECURELOCK_SAVER mate-screensaver SIGUSR1; do
     expect "page mentions $words" grep -qF -- "$words" <<<"$(tr -s ' \n' ' ' <<<"$rendered")"
   done
   expect "page names -window-id, with one dash" grep -qE -- '(^| )-window-id ' <<<"$rendered"

@@ -27,6 +27,11 @@
 #                 line naming it, nothing drawn
 #   other-screen  a window of the server's second screen: the same
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
+#   reset         SIGUSR1 (xsecurelock's reset) after five seconds: the piece
+#                 runs on and draws the exporter's first frames again, at 1:1
+#   usr1          SIGUSR1 at 50 ms (before the program has loaded) and at 2 s,
+#                 in a host's window and on the desktop: ignored or taken,
+#                 never the end; SIGTERM then ends the piece with 0, silent
 #   two           two at once on one server, each ended on its own
 #   lost          the X server gone while abc runs: exit code 3, one line
 #   depth15, depth16  the 1:1 comparison on screens of 15 and 16 bits
@@ -51,7 +56,8 @@ BUILD_DIR=${1:?usage: screensaver_hosts.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
-  ROWS=(xscreensaver xsecurelock mate-screensaver window-id preview one-dash bad-ids other-screen signals two lost depth15
+  ROWS=(xscreensaver xsecurelock mate-screensaver window-id preview one-dash bad-ids other-screen signals
+    reset usr1 two lost depth15
     depth16 depth32 noshm depth8)
 fi
 ABC=$(find_program abc) || exit 1
@@ -478,6 +484,57 @@ row_signals() {
   host_stop signals
 }
 
+# After a reset the piece starts again from the exporter's frame 0; without
+# it the frames would be fifty on by then.
+RESET_AFTER_MS=5000
+SHOT_AFTER_RESET_MS=500
+
+row_reset() {
+  local w=1024 h=768 shot x y pw ph reset_ms guess
+  host_start main "$w" "$h" 0 0 || return
+  abc_start_seeded --window-id "$HOST_ID" || {
+    check "abc starts under libfaketime" false
+    return
+  }
+  check "abc draws letters in the centre" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" "$w" "$h" "$LETTER_PIXELS_1TO1"
+  read -r x y pw ph < <(place_of "$w" "$h")
+  sleep "$(awk -v left=$((LAUNCH_MS + RESET_AFTER_MS - $(now_ms))) 'BEGIN { print (left > 0 ? left / 1000 : 0) }')"
+  kill -USR1 "$ABC_PID"
+  reset_ms=$(now_ms)
+  sleep "$(awk -v ms="$SHOT_AFTER_RESET_MS" 'BEGIN { print ms / 1000 }')"
+  check "SIGUSR1: abc runs on" kill -0 "$ABC_PID"
+  shot=$(desktop_tmp)/reset.rgb
+  window_rgb "$HOST_ID" "$shot" "$x" "$y" "$pw" "$ph"
+  guess=$((($(now_ms) - reset_ms) / FRAME_INTERVAL_MS))
+  check "and draws the exporter's first frames again" matches_exported "$shot" "$guess" \
+    "$(format_of_depth 24)"
+  check "black around the scene" black_around "$HOST_ID" "$w" "$h"
+  destroy_ends
+}
+
+# SIGUSR1 cases: where|after ms.
+USR1_CASES=("host window|50" "host window|2000" "desktop|50" "desktop|2000")
+
+row_usr1() {
+  local entry where after_ms
+  host_start usr1 640 480 || return
+  for entry in "${USR1_CASES[@]}"; do
+    IFS='|' read -r where after_ms <<<"$entry"
+    if [[ $where == desktop ]]; then abc_start; else abc_start --window-id "$HOST_ID"; fi
+    sleep "$(awk -v ms="$after_ms" 'BEGIN { print ms / 1000 }')"
+    kill -USR1 "$ABC_PID"
+    CONTEXT="SIGUSR1 at $after_ms ms, $where: "
+    sleep 1
+    check "abc still runs a second later" kill -0 "$ABC_PID"
+    kill -TERM "$ABC_PID"
+    check "SIGTERM then ends it with 0" ends_with "$END_SECONDS" 0
+    check "nothing on stderr" stderr_empty "$ERR"
+    CONTEXT=""
+  done
+  host_stop usr1
+}
+
 row_two() {
   local first first_err first_id second second_err second_id w=400 h=300
   host_start one "$w" "$h" 0 0 || return
@@ -782,6 +839,8 @@ run_row() {
     one-dash) row_one_dash ;;
     bad-ids) row_bad_ids ;;
     signals) row_signals ;;
+    reset) row_reset ;;
+    usr1) row_usr1 ;;
     two) row_two ;;
     depth15) row_depth 15 ;;
     depth16) row_depth 16 ;;
