@@ -1,14 +1,16 @@
-# Writes the menu entry at install time, when the prefix is known (it may be
-# given only then, as `cmake --install BUILD --prefix DIR`): Exec names the
-# installed program by its full path, so the entry starts it whether or not
-# its folder is on the session's PATH.
+# Writes a desktop entry (the menu entry, the screensaver theme) at install
+# time, when the prefix is known (it may be given only then, as
+# `cmake --install BUILD --prefix DIR`): Exec names the installed program by
+# its full path, so the entry starts it whether or not its folder is on the
+# session's PATH.
 #
-# Set by the caller: ABC_DESKTOP_TEMPLATE (the entry with @ABC_EXEC@),
-# ABC_DESKTOP_OUT (where to write it) and ABC_INSTALL_BINDIR.
-if(IS_ABSOLUTE "${ABC_INSTALL_BINDIR}")
-  set(program "${ABC_INSTALL_BINDIR}/abc")
+# Set by the caller: ABC_DESKTOP_TEMPLATE (an entry with @ABC_EXEC@),
+# ABC_DESKTOP_OUT (where to write it) and ABC_DESKTOP_PROGRAM (the program's
+# path, under the prefix or absolute).
+if(IS_ABSOLUTE "${ABC_DESKTOP_PROGRAM}")
+  set(program "${ABC_DESKTOP_PROGRAM}")
 else()
-  set(program "${CMAKE_INSTALL_PREFIX}/${ABC_INSTALL_BINDIR}/abc")
+  set(program "${CMAKE_INSTALL_PREFIX}/${ABC_DESKTOP_PROGRAM}")
 endif()
 # A relative prefix (`--prefix stage`) is taken from the folder the
 # installation runs in, as the installation itself takes it: install scripts

@@ -56,13 +56,34 @@ endif()
 
 add_custom_target(abc-packaging-files ALL DEPENDS ${ABC_PACKAGING_OUTPUTS})
 
-# The menu entry is written when it is installed (see DesktopEntry.cmake).
-set(ABC_DESKTOP_OUT "${ABC_PACKAGING_OUT}/install/${ABC_APP_ID}.desktop")
-install(CODE "set(ABC_DESKTOP_TEMPLATE \"${ABC_PACKAGING_DIR}/${ABC_APP_ID}.desktop.in\")
-  set(ABC_DESKTOP_OUT \"${ABC_DESKTOP_OUT}\")
-  set(ABC_INSTALL_BINDIR \"${ABC_INSTALL_BINDIR}\")
-  include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake\")")
-install(FILES "${ABC_DESKTOP_OUT}" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+# Screensaver daemons run programs only from folders of their own:
+# xscreensaver from its hacks' folder, mate-screensaver from that one (on
+# Debian /usr/libexec/xscreensaver) and its own. A link there names the
+# program; the executable finds its module from the link's target.
+set(ABC_INSTALL_SAVERDIR "${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver")
+install(CODE "set(ABC_INSTALL_BINDIR \"${ABC_INSTALL_BINDIR}\")
+  set(ABC_INSTALL_SAVERDIR \"${ABC_INSTALL_SAVERDIR}\")
+  include(\"${PROJECT_SOURCE_DIR}/cmake/SaverLink.cmake\")")
+
+# The desktop entries are written when they are installed (see
+# DesktopEntry.cmake): the menu entry, which starts the program, and the
+# theme entry that mate-screensaver lists among its themes, as
+# "screensavers-abc", from applications/screensavers/, which starts the
+# program through its link in the screensavers' folder.
+function(abc_install_desktop_entry template program out destination)
+  install(CODE "set(ABC_DESKTOP_TEMPLATE \"${template}\")
+    set(ABC_DESKTOP_OUT \"${out}\")
+    set(ABC_DESKTOP_PROGRAM \"${program}\")
+    include(\"${PROJECT_SOURCE_DIR}/cmake/DesktopEntry.cmake\")")
+  install(FILES "${out}" DESTINATION "${destination}")
+endfunction()
+abc_install_desktop_entry("${ABC_PACKAGING_DIR}/${ABC_APP_ID}.desktop.in" "${ABC_INSTALL_BINDIR}/abc"
+                          "${ABC_PACKAGING_OUT}/install/${ABC_APP_ID}.desktop"
+                          "${CMAKE_INSTALL_DATADIR}/applications")
+abc_install_desktop_entry("${ABC_PACKAGING_DIR}/abc-screensaver.desktop.in"
+                          "${ABC_INSTALL_SAVERDIR}/abc"
+                          "${ABC_PACKAGING_OUT}/install/screensavers/abc.desktop"
+                          "${CMAKE_INSTALL_DATADIR}/applications/screensavers")
 install(FILES "${ABC_PACKAGING_DIR}/${ABC_APP_ID}.metainfo.xml"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 # The original picture, for menus and window managers that still read

@@ -68,6 +68,9 @@ enum class EventType : std::uint8_t {
   kDisplayLost,   // the connection to the display is gone; the program must end
   // The screen's size or its monitors changed (no window).
   kDisplayChanged,
+  // The host asks the piece to start again from its first frame (SIGUSR1;
+  // only in a host's window).
+  kSceneReset,
 };
 
 struct Event {

@@ -19,7 +19,8 @@ test_packages=(
   spectrwm xmonad evilwm herbstluftwm dzen2 xfonts-base
   mutter sway kwin-wayland weston xwayland x11-xserver-utils jq
   appstream build-essential debhelper lintian
-  xscreensaver xscreensaver-data-extra xsecurelock
+  xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver libglib2.0-bin
+  autopkgtest xauth
 )
 
 packages=("${run_packages[@]}")

@@ -65,10 +65,14 @@ TFenetre::TFenetre(TApplication& application) : TDXForm(application, "Fenetre") 
     // no hint about them.
     DXTimer->SetActiveOnly(false);
     Timer->SetEnabled(false);
+    // Only a host asks for the start again (a locker, once its password
+    // prompt has closed).
+    application.OnSceneReset = [this] { RestartScene(); };
   }
 }
 
 TFenetre::~TFenetre() {
+  if (Stage == PieceStage::kHostWindow) Application().OnSceneReset = nullptr;
   // The drawing surface is finalised before the picture list goes.
   DXDraw.reset();
   if (Fenetre == this) Fenetre = nullptr;
@@ -83,11 +87,22 @@ void TFenetre::FormCreate(void*) {
   // The drawing control has no window of its own and shows the window's
   // pointer, hidden above, so it needs no setting of its own.
   DXDraw->Initialize();
+  StartScene();
+}
+
+void TFenetre::StartScene() {
   Random.Seed(Settings.seed ? *Settings.seed : scene::SeedFromTimeOfDay());
   // Truncating division, as the width of "a" is odd.
   Scene.HomeX = Random.Random(scene::FrameConstants::kHomeRange - ImageList->Items(0).Width() / 2);
   Scene.FrameCount = 0;
   Scene.Leaving = false;
+}
+
+void TFenetre::RestartScene() {
+  Scene = scene::SceneState{};
+  Random = scene::RandomGenerator{};
+  frame_areas_ = scene::FrameAreas{};
+  StartScene();
 }
 
 void TFenetre::FormKeyDown(void*, std::uint16_t& key, ShiftState) {

@@ -39,6 +39,14 @@ class TFenetre : public TDXForm, private DXDrawClient {
   void TimerTimer(void* sender);
 
  private:
+  // Seeds the generator and places the resting letter: the scene's start,
+  // from its first frame.
+  void StartScene();
+  // The host asked for the start again: the scene and the generator back at
+  // their starting values, then started as at the program's start; the next
+  // frame clears the whole surface, as the first frame does.
+  void RestartScene();
+
   // The drawing surface tells when its back surface was made anew, and with
   // it what the frames drew there is gone.
   void DXDrawNotify(TDXDraw& sender, DXDrawNotification notification) override;

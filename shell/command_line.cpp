@@ -18,8 +18,10 @@ namespace abc::shell {
 namespace {
 
 constexpr std::string_view kEndOfOptions = "--";
-constexpr std::string_view kWindowIdOption = "--window-id";
-constexpr std::string_view kWindowIdOptionWithValue = "--window-id=";
+// The window id's option, with two dashes or, as the screensaver's own
+// modules take it, with one; either joined to its value by "=" as well.
+constexpr std::string_view kWindowIdOptions[] = {"--window-id", "-window-id"};
+constexpr char kValueSeparator = '=';
 constexpr std::string_view kHexPrefixes[] = {"0x", "0X"};
 constexpr int kDecimalBase = 10;
 constexpr int kHexBase = 16;
@@ -37,7 +39,8 @@ constexpr const char* kHelp =
     "      --version     print the version and exit\n"
     "      --root        run as a screensaver: draw in the window named by\n"
     "                    XSCREENSAVER_WINDOW, else on the root window (also -root)\n"
-    "      --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x)\n"
+    "      --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x;\n"
+    "                    also -window-id ID)\n"
     "\n"
     "In a screensaver's window the scene is centred, scaled down when the window\n"
     "is smaller; the keys and the pointer are the screensaver's, and the piece\n"
@@ -62,6 +65,21 @@ constexpr const char* kHelp =
 
 bool IsOption(std::string_view argument) {
   return argument.size() > 1 && argument.front() == '-';
+}
+
+// How an argument names the window id option: not at all, alone (the id is
+// the next argument) or joined to the id by "=" (the id is the rest).
+enum class WindowIdForm : std::uint8_t { kNotIt, kAlone, kJoined };
+
+WindowIdForm WindowIdFormOf(std::string_view argument) {
+  for (const std::string_view option : kWindowIdOptions) {
+    if (argument == option) return WindowIdForm::kAlone;
+    if (argument.starts_with(option) && argument.size() > option.size() &&
+        argument[option.size()] == kValueSeparator) {
+      return WindowIdForm::kJoined;
+    }
+  }
+  return WindowIdForm::kNotIt;
 }
 
 // Writes all of `text` and flushes; false when the stream took less.
@@ -123,11 +141,11 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
       return CommandLine{CommandAction::kShowVersion, {}, {}};
     } else if (*argument == "--root" || *argument == "-root") {
       root = true;
-    } else if (*argument == kWindowIdOption) {
+    } else if (const WindowIdForm form = WindowIdFormOf(*argument); form == WindowIdForm::kAlone) {
       // The id is the next argument; without one, the id is empty (and bad).
       window_id = std::next(argument) != arguments.end() ? *++argument : std::string_view{};
-    } else if (argument->starts_with(kWindowIdOptionWithValue)) {
-      window_id = argument->substr(kWindowIdOptionWithValue.size());
+    } else if (form == WindowIdForm::kJoined) {
+      window_id = argument->substr(argument->find(kValueSeparator) + 1);
     } else {
       return CommandLine{CommandAction::kUnknownOption, std::string(*argument), {}};
     }

@@ -43,7 +43,8 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 // "--" ends the options. Only when no option decided does a plain argument
 // (or any argument after "--") count, as an unexpected one.
 //
-// The host's window: --window-id ID names it; else a non-empty
+// The host's window: --window-id ID (or -window-id ID, as the screensaver's
+// own modules take it; either also joined by "=") names it; else a non-empty
 // `screensaver_window` (the value of XSCREENSAVER_WINDOW, null when unset)
 // does; else --root (or -root, as screensavers write it) draws on the root
 // window. A malformed id, given or missing, is kBadWindowId.

@@ -9,7 +9,8 @@
  * library, notes such a signal first, loads the program module, and hands the
  * note over; the program then ends at once, the normal way, with exit code 0.
  * Should loading take longer than the grace period, the process ends itself
- * with 0 (see the watchdog below). */
+ * with 0 (see the watchdog below). SIGUSR1, a host's request to start the
+ * piece again, is ignored meanwhile. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -65,6 +66,15 @@ static void InstallEarlyHandlers(void) {
   watchdog.sa_handler = OnWatchdog;
   sigemptyset(&watchdog.sa_mask);
   sigaction(SIGALRM, &watchdog, NULL);
+  /* A host's request to start the piece again (SIGUSR1) that comes before
+   * the piece has started has nothing to restart: the piece starts from its
+   * first frame anyway. Ignored until the program says what it means, it
+   * cannot end the process by its default action meanwhile. */
+  struct sigaction reset;
+  memset(&reset, 0, sizeof reset);
+  reset.sa_handler = SIG_IGN;
+  sigemptyset(&reset.sa_mask);
+  sigaction(SIGUSR1, &reset, NULL);
 }
 
 /* Writes into `path` the module's path for the executable's folder and the

@@ -4,9 +4,12 @@
 # the tree (in a bare environment: no display, no home) builds the program
 # and passes its unit tests, lintian finds nothing to warn about, and the
 # package installs the program in /usr/games with its menu entry, metadata,
-# manual page, copyright file and changelog.
+# manual page, copyright file and changelog; then autopkgtest runs the
+# package's own tests (debian/tests) on it, installed on this machine.
 #   debian_package_test.sh
-# Needs dpkg-dev, debhelper, lintian and the build dependencies in debian/control.
+# Needs dpkg-dev, debhelper, lintian, autopkgtest, the build dependencies in
+# debian/control and the Depends of debian/tests/control; run as root, as
+# autopkgtest installs the package.
 set -uo pipefail
 
 source_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -91,7 +94,8 @@ for file in /usr/games/abc "/usr/share/applications/$app_id.desktop" \
   "/usr/share/metainfo/$app_id.metainfo.xml" /usr/share/man/man6/abc.6.gz \
   /usr/share/doc/abc/copyright /usr/share/doc/abc/changelog.gz \
   /usr/share/icons/hicolor/48x48/apps/abc.png /usr/share/pixmaps/abc.xpm \
-  /usr/share/xscreensaver/config/abc.xml /usr/libexec/xscreensaver/abc; do
+  /usr/share/xscreensaver/config/abc.xml /usr/libexec/xscreensaver/abc \
+  /usr/share/applications/screensavers/abc.desktop; do
   expect "package holds $file" grep -qx ".$file" <<<"$listing"
 done
 expect "nothing in /usr/bin" test -z "$(grep '^\./usr/bin/' <<<"$listing")"
@@ -105,6 +109,8 @@ expect "xscreensaver's folder links to /usr/games/abc" \
   test "$(readlink -f "$root/usr/libexec/xscreensaver/abc")" = "$root/usr/games/abc"
 expect "menu entry starts /usr/games/abc" \
   grep -qx 'Exec=/usr/games/abc' "$root/usr/share/applications/$app_id.desktop"
+expect "mate-screensaver's theme entry starts the program from xscreensaver's folder" \
+  grep -qx 'Exec=/usr/libexec/xscreensaver/abc --root' "$root/usr/share/applications/screensavers/abc.desktop"
 expect "copyright file is machine-readable" \
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/abc/copyright"
@@ -120,5 +126,27 @@ stderr=$(env -u DISPLAY "$root/usr/games/abc" 2>&1 >/dev/null)
 status=$?
 expect "unpacked abc exits with 1 without a display (got $status)" test "$status" -eq 1
 expect "unpacked abc says it has no display" grep -qi "display" <<<"$stderr"
+
+echo "== autopkgtest"
+# The null runner tests on this machine itself: it installs the package
+# and the tests' Depends (present already when setup.sh installed the test
+# packages, so nothing comes from the network) and leaves them installed.
+# The package goes again afterwards, unless it was installed before.
+installed_before=$(dpkg-query -W -f '${Status}' abc 2>/dev/null)
+autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$src/" -- null >"$scratch/autopkgtest.log" 2>&1
+status=$?
+summary=$(cat "$scratch/autopkgtest/summary" 2>/dev/null)
+if [[ $status -eq 0 ]] && grep -qE '^installed-piece +PASS' <<<"$summary"; then
+  pass "autopkgtest on the package: ${summary//$'\n'/; }"
+else
+  fail "autopkgtest (exit $status)" "$(tail -n 30 "$scratch/autopkgtest.log")"
+fi
+if [[ $installed_before != "install ok installed" ]]; then
+  dpkg --purge abc >"$scratch/purge.log" 2>&1
+fi
+expect "the machine is left as it was: abc installed only if it was before" \
+  test "$(dpkg-query -W -f '${Status}' abc 2>/dev/null)" = "$installed_before"
+expect "autopkgtest's dependency package is gone" \
+  test -z "$(dpkg-query -W -f '${Status}' autopkgtest-satdep 2>/dev/null | grep installed)"
 
 finish

@@ -30,6 +30,7 @@ no_such_display=:987
 
 # The files an installation holds, relative to its prefix.
 installed_files=(bin/abc lib/abc/abc-program.so "share/applications/$app_id.desktop"
+  share/applications/screensavers/abc.desktop
   "share/metainfo/$app_id.metainfo.xml" share/xscreensaver/config/abc.xml
   share/pixmaps/abc.xpm share/doc/abc/LICENSE share/doc/abc/LICENSE-fonts.txt)
 for size in "${icon_sizes[@]}"; do
@@ -111,6 +112,11 @@ if out=$(cmake --install "$build" --prefix "$spaced" 2>&1); then
     grep -qxF "Exec=\"$spaced/bin/abc\"" "$spaced/share/applications/$app_id.desktop"
   expect "with a space in the prefix, desktop-file-validate accepts it" \
     desktop-file-validate "$spaced/share/applications/$app_id.desktop"
+  expect "with a space in the prefix, the theme entry quotes the path" \
+    grep -qxF "Exec=\"$spaced/libexec/xscreensaver/abc\" --root" \
+    "$spaced/share/applications/screensavers/abc.desktop"
+  expect "with a space in the prefix, desktop-file-validate accepts the theme entry" \
+    desktop-file-validate "$spaced/share/applications/screensavers/abc.desktop"
 else
   fail "cmake --install into a prefix with a space" "$out"
 fi
@@ -120,6 +126,20 @@ saver=$prefix/share/xscreensaver/config/abc.xml
 expect "the screensaver's settings name it abc" grep -q '<screensaver name="abc"' "$saver"
 expect "the screensaver's settings start it with --root" grep -qF '<command arg="--root"/>' "$saver"
 expect "the screensaver's settings describe it" grep -q '<_description>' "$saver"
+# The screensavers run programs from their own folders only: a relative
+# link there names the program.
+expect "libexec/xscreensaver/abc is a relative link to bin/abc" \
+  test "$(readlink "$prefix/libexec/xscreensaver/abc")" = ../../bin/abc
+expect "the link runs the program" test "$("$prefix/libexec/xscreensaver/abc" --version)" = "abc $version"
+# mate-screensaver's themes: entries of the Screensaver category in
+# applications/screensavers/, started with the window in XSCREENSAVER_WINDOW.
+theme=$prefix/share/applications/screensavers/abc.desktop
+expect "desktop-file-validate accepts the theme entry" desktop-file-validate "$theme"
+for line in "Type=Application" "Name=abc" "Exec=$prefix/libexec/xscreensaver/abc --root" \
+  "Categories=Screensaver;" \
+  "OnlyShowIn=MATE;" "Terminal=false"; do
+  expect "theme entry has $line" grep -qxF -- "$line" "$theme"
+done
 
 echo "== AppStream metadata"
 metainfo=$prefix/share/metainfo/$app_id.metainfo.xml
@@ -163,9 +183,10 @@ if [[ -n "$man_page" ]]; then
     expect "section $section" grep -qx "$section" <<<"$rendered"
   done
   for words in "no arguments" "keeps no settings" DISPLAY Escape F1 --help --version "status 2" \
-    --root --window-id XSCREENSAVER_WINDOW XSECURELOCK_SAVER; do
+    --root --window-id XSCREENSAVER_WINDOW XSECURELOCK_SAVER mate-screensaver SIGUSR1; do
     expect "page mentions $words" grep -qF -- "$words" <<<"$(tr -s ' \n' ' ' <<<"$rendered")"
   done
+  expect "page names -window-id, with one dash" grep -qE -- '(^| )-window-id ' <<<"$rendered"
 fi
 
 echo "== icons"

@@ -134,6 +134,9 @@ void TApplication::DispatchEvent(const Event& event) {
     case EventType::kDisplayChanged:
       for (const auto& each : forms_) each->DisplayChanged();
       break;
+    case EventType::kSceneReset:
+      if (OnSceneReset) OnSceneReset();
+      break;
     case EventType::kSessionEnd:
     case EventType::kDisplayLost:
       // The loop ends the run itself.

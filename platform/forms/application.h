@@ -4,6 +4,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -76,6 +77,10 @@ class TApplication final : private MessageLoop::Client {
   void HandleCurrentException();
   static std::string ErrorBoxText(std::string message);
   static std::string TitleFromPath(std::string_view program_path);
+
+  // Called when the host asks the piece to start again (kSceneReset); no
+  // handler, no reaction.
+  std::function<void()> OnSceneReset;
 
   // True while one of the program's windows holds the keyboard focus.
   bool Active() const { return active_window_ != kNoWindow; }

@@ -211,6 +211,9 @@ void MemoryBackend::Apply(const Scripted& s) {
     case Action::kSessionEnd:
       Push(Event{EventType::kSessionEnd, kNoWindow});
       break;
+    case Action::kSceneReset:
+      Push(Event{EventType::kSceneReset, kNoWindow});
+      break;
     case Action::kLosePixels:
       for (Window& w : windows_) {
         if (w.destroyed || w.spec.contents == WindowContents::kBackgroundOnly) continue;

@@ -61,6 +61,7 @@ class MemoryBackend : public Backend {
     kCloseWindow,     // the window manager asks a window to close
     kMouseDown,       // a left click on a window
     kSessionEnd,      // SIGTERM and the like
+    kSceneReset,      // a host's request to start again (SIGUSR1)
     kLosePixels,      // the window system takes the window pixels away
     kExpose,          // the screen loses what it shows of a window's area
     kResizeWindow,    // the window manager gives a window another size

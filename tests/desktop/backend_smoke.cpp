@@ -127,6 +127,8 @@ const char* TypeName(EventType type) {
       return "display-lost";
     case EventType::kDisplayChanged:
       return "display-changed";
+    case EventType::kSceneReset:
+      return "scene-reset";
   }
   return "unknown";
 }

@@ -8,16 +8,30 @@
 #                 0 and leaves no process and no shared memory behind
 #   xsecurelock   the locker with XSECURELOCK_SAVER set to the piece: it
 #                 draws; the locker ended by SIGTERM ends it
+#   mate-screensaver  the daemon, as the unprivileged user, on a session bus
+#                 of its own, with the theme entry that `cmake --install`
+#                 puts in applications/screensavers/ selected: activated,
+#                 the installed piece draws; deactivated, it ends as above.
+#                 The daemon runs programs from its engines' folders only:
+#                 the row (as root) puts its wrapper in /usr/libexec/
+#                 xscreensaver for its time
 #   window-id     abc --window-id on a window of abc-host-window: at 1:1 the
 #                 exporter's frames in the centre, black around; no input
 #                 selected, nothing grabbed; resized to 320 x 200 and to
 #                 900 x 700 while it runs; destroyed: exit code 0, silent
 #   preview       a settings dialog's preview: --root --window-id on 320 x 200,
 #                 under a window manager (openbox)
+#   one-dash      -root -window-id ID, as the screensaver's own modules are
+#                 started: it draws; SIGTERM ends it with 0
 #   bad-ids       no id, 0, zz, a pixmap, an id of nothing: exit code 1, one
 #                 line naming it, nothing drawn
 #   other-screen  a window of the server's second screen: the same
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
+#   reset         SIGUSR1 (xsecurelock's reset) after five seconds: the piece
+#                 runs on and draws the exporter's first frames again, at 1:1
+#   usr1          SIGUSR1 at 50 ms (before the program has loaded) and at 2 s,
+#                 in a host's window and on the desktop: ignored or taken,
+#                 never the end; SIGTERM then ends the piece with 0, silent
 #   two           two at once on one server, each ended on its own
 #   lost          the X server gone while abc runs: exit code 3, one line
 #   depth15, depth16  the 1:1 comparison on screens of 15 and 16 bits
@@ -28,8 +42,8 @@
 #   tests/desktop/screensaver_hosts.sh BUILD_DIR [ROW...]
 #
 # BUILD_DIR holds shell/abc, tools/abc-frames and tests/desktop/
-# abc-host-window. The hosts are the Debian packages xscreensaver and
-# xsecurelock; the comparisons need libfaketime (faketime). Run as root,
+# abc-host-window. The hosts are the Debian packages xscreensaver,
+# xsecurelock and mate-screensaver (with dbus-daemon and gsettings); the comparisons need libfaketime (faketime). Run as root,
 # the script makes the unprivileged user abc-saver for the hosts. Prints
 # one line a check and closes with "N passed, N failed".
 set -u
@@ -42,7 +56,8 @@ BUILD_DIR=${1:?usage: screensaver_hosts.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
-  ROWS=(xscreensaver xsecurelock window-id preview bad-ids other-screen signals two lost depth15
+  ROWS=(xscreensaver xsecurelock mate-screensaver window-id preview one-dash bad-ids other-screen signals
+    reset usr1 two lost depth15
     depth16 depth32 noshm depth8)
 fi
 ABC=$(find_program abc) || exit 1
@@ -351,6 +366,18 @@ row_preview() {
   host_stop preview
 }
 
+row_one_dash() {
+  host_start dash 640 480 || return
+  abc_start -root -window-id "$HOST_ID"
+  check "-root -window-id ID: abc draws in the window" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" 640 480 "$LETTER_PIXELS_SHRUNK"
+  check "frame after frame" wait_until 5 frames_change "$HOST_ID" 640 480
+  kill -TERM "$ABC_PID"
+  check "SIGTERM ends it with 0" ends_with "$END_SECONDS" 0
+  check "and it says nothing" stderr_empty "$ERR"
+  host_stop dash
+}
+
 row_depth() {
   compare_run "$@" || return
   destroy_ends
@@ -406,6 +433,8 @@ BAD_IDS=(
   "an id of nothing|--window-id NOTHING||no window NOTHING to draw in"
   "a pixmap named by the screensaver|--root|PIXMAP|no window PIXMAP to draw in"
   "a malformed id from the screensaver|-root|12ab|'12ab' is not a window id"
+  "one dash, not a number|-window-id zz||'zz' is not a window id"
+  "one dash, an id of nothing|-window-id=NOTHING||no window NOTHING to draw in"
 )
 
 row_bad_ids() {
@@ -453,6 +482,57 @@ row_signals() {
     CONTEXT=""
   done
   host_stop signals
+}
+
+# After a reset the piece starts again from the exporter's frame 0; without
+# it the frames would be fifty on by then.
+RESET_AFTER_MS=5000
+SHOT_AFTER_RESET_MS=500
+
+row_reset() {
+  local w=1024 h=768 shot x y pw ph reset_ms guess
+  host_start main "$w" "$h" 0 0 || return
+  abc_start_seeded --window-id "$HOST_ID" || {
+    check "abc starts under libfaketime" false
+    return
+  }
+  check "abc draws letters in the centre" \
+    wait_until "$START_SECONDS" letters_shown "$HOST_ID" "$w" "$h" "$LETTER_PIXELS_1TO1"
+  read -r x y pw ph < <(place_of "$w" "$h")
+  sleep "$(awk -v left=$((LAUNCH_MS + RESET_AFTER_MS - $(now_ms))) 'BEGIN { print (left > 0 ? left / 1000 : 0) }')"
+  kill -USR1 "$ABC_PID"
+  reset_ms=$(now_ms)
+  sleep "$(awk -v ms="$SHOT_AFTER_RESET_MS" 'BEGIN { print ms / 1000 }')"
+  check "SIGUSR1: abc runs on" kill -0 "$ABC_PID"
+  shot=$(desktop_tmp)/reset.rgb
+  window_rgb "$HOST_ID" "$shot" "$x" "$y" "$pw" "$ph"
+  guess=$((($(now_ms) - reset_ms) / FRAME_INTERVAL_MS))
+  check "and draws the exporter's first frames again" matches_exported "$shot" "$guess" \
+    "$(format_of_depth 24)"
+  check "black around the scene" black_around "$HOST_ID" "$w" "$h"
+  destroy_ends
+}
+
+# SIGUSR1 cases: where|after ms.
+USR1_CASES=("host window|50" "host window|2000" "desktop|50" "desktop|2000")
+
+row_usr1() {
+  local entry where after_ms
+  host_start usr1 640 480 || return
+  for entry in "${USR1_CASES[@]}"; do
+    IFS='|' read -r where after_ms <<<"$entry"
+    if [[ $where == desktop ]]; then abc_start; else abc_start --window-id "$HOST_ID"; fi
+    sleep "$(awk -v ms="$after_ms" 'BEGIN { print ms / 1000 }')"
+    kill -USR1 "$ABC_PID"
+    CONTEXT="SIGUSR1 at $after_ms ms, $where: "
+    sleep 1
+    check "abc still runs a second later" kill -0 "$ABC_PID"
+    kill -TERM "$ABC_PID"
+    check "SIGTERM then ends it with 0" ends_with "$END_SECONDS" 0
+    check "nothing on stderr" stderr_empty "$ERR"
+    CONTEXT=""
+  done
+  host_stop usr1
 }
 
 row_two() {
@@ -513,15 +593,17 @@ saver_user() {
 
 saver_cleanup() { rm -rf "$SAVER_HOME"; }
 
-# Writes SAVER_HOME/abc-as-host, which runs abc as a host starts it, passes
+# write_wrapper [PROGRAM [WRAPPER]]: writes WRAPPER (SAVER_HOME/abc-as-host),
+# which runs PROGRAM (abc) as a host starts it, passes
 # the host's signal on (a host signals the program it started, which is
 # this script) and notes abc's pid and window in abc.started, its stderr in
 # abc.err and its exit code in abc.status.
 write_wrapper() {
-  cat >"$SAVER_HOME/abc-as-host" <<EOF
+  local program=${1:-$ABC} wrapper=${2:-$SAVER_HOME/abc-as-host}
+  cat >"$wrapper" <<EOF
 #!/bin/bash
 dir=$SAVER_HOME
-"$ABC" "\$@" 2>>"\$dir/abc.err" &
+"$program" "\$@" 2>>"\$dir/abc.err" &
 child=\$!
 printf '%s %s\n' "\$child" "\${XSCREENSAVER_WINDOW:-}" >"\$dir/abc.started"
 note() { [[ -e \$dir/abc.status ]] || printf '%s\n' "\$1" >"\$dir/abc.status"; }
@@ -529,8 +611,8 @@ trap 'kill -TERM "\$child" 2>/dev/null; wait "\$child"; note \$?; exit 0' TERM H
 wait "\$child"
 note \$?
 EOF
-  chmod 755 "$SAVER_HOME/abc-as-host"
-  if ((${#RUN_AS[@]} > 0)); then chown "$SAVER_USER:" "$SAVER_HOME/abc-as-host"; fi
+  chmod 755 "$wrapper"
+  if ((${#RUN_AS[@]} > 0)); then chown "$SAVER_USER:" "$wrapper"; fi
 }
 
 as_saver() { "${RUN_AS[@]}" env HOME="$SAVER_HOME" DISPLAY="$DISPLAY" "$@"; }
@@ -636,6 +718,101 @@ row_xsecurelock() {
   saver_cleanup
 }
 
+# Sets MATE_ENV, the command prefix that runs a command as the host's user
+# on the row's session bus, with the installed entries first among the data
+# folders and the settings kept by dconf in the fresh home (an accessibility
+# bus would outlive the row).
+mate_env() {
+  MATE_ENV=("${RUN_AS[@]}" env -u GSETTINGS_BACKEND HOME="$SAVER_HOME" DISPLAY="$DISPLAY"
+    XDG_RUNTIME_DIR="$SAVER_HOME/run" DBUS_SESSION_BUS_ADDRESS="unix:path=$SAVER_HOME/bus"
+    XDG_DATA_DIRS="$SAVER_HOME/prefix/share:/usr/local/share:/usr/share" NO_AT_BRIDGE=1)
+}
+mate_as_saver() { "${MATE_ENV[@]}" "$@"; }
+
+# group_stop PID: ends the process group that desktop_start_group made.
+group_stop() {
+  kill -- "-$1" 2>/dev/null
+  wait "$1" 2>/dev/null
+}
+
+mate_bus_up() {
+  mate_as_saver dbus-send --session --dest=org.freedesktop.DBus / org.freedesktop.DBus.Peer.Ping 2>/dev/null
+}
+mate_up() { mate_as_saver mate-screensaver-command --query >/dev/null 2>&1; }
+
+# installed_entry ENTRY PROGRAM: the theme entry names PROGRAM with --root.
+installed_entry() {
+  NOTE=$(grep '^Exec=' "$1")
+  grep -qxF "Exec=$2 --root" "$1"
+}
+
+# mate-screensaver starts only programs in its own folders and in
+# xscreensaver's; the row's wrapper goes there for the row's time.
+MATE_ENGINE_DIR=/usr/libexec/xscreensaver
+
+row_mate_screensaver() {
+  local prefix entry wrapper bus daemon theme=screensavers-abc
+  CONTEXT="mate-screensaver: "
+  if (($(id -u) != 0)); then
+    check "runs as root (it puts a program in $MATE_ENGINE_DIR)" false
+    CONTEXT=""
+    return
+  fi
+  saver_user || {
+    check "an unprivileged user for the host" false
+    return
+  }
+  prefix=$SAVER_HOME/prefix
+  entry=$prefix/share/applications/screensavers/abc.desktop
+  NOTE=$(cmake --install "$BUILD_DIR" --prefix "$prefix" 2>&1 | tail -n 3)
+  check "cmake --install installs the theme entry" test -f "$entry" || {
+    saver_cleanup
+    return
+  }
+  check "the entry starts the program's link in the screensavers' folder" \
+    installed_entry "$entry" "$prefix/libexec/xscreensaver/abc"
+  # That link, started through the wrapper that notes how it ends, from the
+  # daemon's folder; the rest of the entry as installed.
+  wrapper=$MATE_ENGINE_DIR/abc-as-host-$$
+  trap 'rm -f "$wrapper"; desktop_exit' EXIT
+  write_wrapper "$prefix/libexec/xscreensaver/abc" "$wrapper"
+  sed -i "s|^Exec=.*|Exec=$wrapper --root|" "$entry"
+  mkdir -m 700 "$SAVER_HOME/run"
+  chown "$SAVER_USER:" "$SAVER_HOME/run"
+  mate_env
+  desktop_start_group "$SAVER_HOME/bus.log" "${MATE_ENV[@]}" \
+    dbus-daemon --session --nofork --address="unix:path=$SAVER_HOME/bus"
+  bus=$GROUP_PID
+  if check "a session bus" wait_until "$START_SECONDS" mate_bus_up; then
+    # One theme, no lock (deactivating would ask for a password).
+    mate_as_saver gsettings set org.mate.screensaver mode single
+    mate_as_saver gsettings set org.mate.screensaver themes "['$theme']"
+    mate_as_saver gsettings set org.mate.screensaver lock-enabled false
+    NOTE=$(mate_as_saver gsettings get org.mate.screensaver themes 2>&1)
+    check "the theme selected" test "$NOTE" = "['$theme']"
+    desktop_start_group "$SAVER_HOME/mate-screensaver.log" "${MATE_ENV[@]}" mate-screensaver --no-daemon
+    daemon=$GROUP_PID
+    if CHECK_SHOWS_LOG=1 LOG=$SAVER_HOME/mate-screensaver.log \
+      check "the daemon runs" wait_until "$START_SECONDS" mate_up; then
+      mate_as_saver mate-screensaver-command --activate >/dev/null 2>&1
+      if check "--activate starts abc" wait_until "$START_SECONDS" started; then
+        hosted_draws
+        NOTE="XSCREENSAVER_WINDOW=$HOSTED_WINDOW"
+        check "the window named in hexadecimal" test "${HOSTED_WINDOW#0x}" != "$HOSTED_WINDOW"
+        mate_as_saver mate-screensaver-command --deactivate >/dev/null 2>&1
+        check "--deactivate ends abc" wait_until "$END_SECONDS" ended && hosted_ended
+      fi
+      mate_as_saver mate-screensaver-command --exit >/dev/null 2>&1
+    fi
+    group_stop "$daemon"
+  fi
+  CONTEXT=""
+  group_stop "$bus"
+  rm -f "$wrapper"
+  trap desktop_exit EXIT
+  saver_cleanup
+}
+
 # ------------------------------------------------------------------- the run
 
 # run_row ROW: runs the row on a server of its own; fails only when the
@@ -656,10 +833,14 @@ run_row() {
   case $1 in
     xscreensaver) row_xscreensaver ;;
     xsecurelock) row_xsecurelock ;;
+    mate-screensaver) row_mate_screensaver ;;
     window-id) row_window_id ;;
     preview) row_preview ;;
+    one-dash) row_one_dash ;;
     bad-ids) row_bad_ids ;;
     signals) row_signals ;;
+    reset) row_reset ;;
+    usr1) row_usr1 ;;
     two) row_two ;;
     depth15) row_depth 15 ;;
     depth16) row_depth 16 ;;

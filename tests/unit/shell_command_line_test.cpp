@@ -87,6 +87,27 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{
             "WindowId", {"--window-id", "0x400001"}, A::kRunPiece, "", nullptr, {H::kId, 0x400001}},
         ParseCase{"WindowIdJoined", {"--window-id=77"}, A::kRunPiece, "", nullptr, {H::kId, 77}},
+        // One dash, as the screensaver's own modules take it.
+        ParseCase{"WindowIdSingleDash",
+                  {"-window-id", "0x400001"},
+                  A::kRunPiece,
+                  "",
+                  nullptr,
+                  {H::kId, 0x400001}},
+        ParseCase{
+            "WindowIdSingleDashJoined", {"-window-id=77"}, A::kRunPiece, "", nullptr, {H::kId, 77}},
+        ParseCase{"SingleDashIdWithRoot",
+                  {"-root", "-window-id", "44040199"},
+                  A::kRunPiece,
+                  "",
+                  "0x1",
+                  {H::kId, 44040199}},
+        ParseCase{"SingleDashIdMissing", {"-window-id"}, A::kBadWindowId, ""},
+        ParseCase{"SingleDashIdWord", {"-window-id", "zz"}, A::kBadWindowId, "zz"},
+        // Only the whole option name counts, never a longer one.
+        ParseCase{"WindowIdLonger", {"--window-ids", "5"}, A::kUnknownOption, "--window-ids"},
+        ParseCase{"SingleDashIdLonger", {"-window-idx=5"}, A::kUnknownOption, "-window-idx=5"},
+        ParseCase{"WindowTruncated", {"-window", "5"}, A::kUnknownOption, "-window"},
         // The preview of a screensaver's settings gives both; the id decides.
         ParseCase{"PreviewRootAndId",
                   {"--root", "--window-id", "0x3E00004"},
@@ -185,9 +206,9 @@ TEST(CommandLineTexts, VersionIsOneLineWithTheProjectVersion) {
 TEST(CommandLineTexts, HelpListsOptionsKeysAndExitCodes) {
   constexpr std::size_t kTerminalColumns = 80;
   const std::string help = HelpText();
-  for (const char* item :
-       {"--help", "-h,", "--version", "--root", "-root", "--window-id", "XSCREENSAVER_WINDOW",
-        "Left arrow", "Right arrow", "F1", "Escape", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+  for (const char* item : {"--help", "-h,", "--version", "--root", "-root", "--window-id",
+                           " -window-id", "XSCREENSAVER_WINDOW", "Left arrow", "Right arrow", "F1",
+                           "Escape", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
     EXPECT_NE(help.find(item), std::string::npos) << item;
   }
   std::size_t start = 0;

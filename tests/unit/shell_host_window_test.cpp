@@ -4,7 +4,9 @@
 // active there.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "shell_test_support.h"
@@ -85,6 +87,57 @@ TEST_F(HostWindowStage, OnlyTurnsUntilTheHostEndsIt) {
     EXPECT_EQ(frames.times_ms[i] - frames.times_ms[i - 1], kFrameIntervalMs) << "frame " << i;
   }
 }
+
+// A host's request to start again (SIGUSR1, a kSceneReset event) in a host's
+// window: from the first frame after it on, the frames are those of a fresh
+// start, frame for frame and at the same pace; before it, the run went on
+// as usual. On the desktop no host asks, and the request changes nothing.
+struct ResetCase {
+  const char* name;
+  PieceStage stage;
+  // Whether the frames after the request are those of a fresh start.
+  bool restarts;
+};
+
+class SceneReset : public HostWindowStage, public ::testing::WithParamInterface<ResetCase> {};
+
+TEST_P(SceneReset, StartsTheSceneAgainInAHostsWindowOnly) {
+  const ResetCase& c = GetParam();
+  // Between two frames, well after the start.
+  constexpr std::uint32_t kResetMs = 4550;
+  MemoryBackend fresh;
+  const Frames expected = RunAndRecord(fresh, c.stage);
+  MemoryBackend backend;
+  backend.At(kResetMs, Action::kSceneReset);
+  const Frames frames = RunAndRecord(backend, c.stage);
+
+  ASSERT_EQ(frames.times_ms.size(), expected.times_ms.size());
+  std::size_t first_after = 0;
+  while (first_after < frames.times_ms.size() && frames.times_ms[first_after] <= kResetMs) {
+    ++first_after;
+  }
+  ASSERT_LT(first_after + 1, frames.times_ms.size());
+  // The scene has moved on by then: a start again shows other pixels.
+  ASSERT_NE(expected.above_hint[first_after], expected.above_hint[0]);
+  for (std::size_t i = 0; i < first_after; ++i) {
+    ASSERT_EQ(frames.above_hint[i], expected.above_hint[i]) << "frame " << i << " before the reset";
+  }
+  for (std::size_t i = first_after; i < frames.times_ms.size(); ++i) {
+    const std::size_t same_as = c.restarts ? i - first_after : i;
+    EXPECT_EQ(frames.times_ms[i] - frames.times_ms[first_after],
+              expected.times_ms[same_as] - expected.times_ms[c.restarts ? 0 : first_after])
+        << "frame " << i;
+    ASSERT_EQ(frames.above_hint[i], expected.above_hint[same_as])
+        << "frame " << i << ", the reset's " << i - first_after;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, SceneReset,
+                         ::testing::Values(ResetCase{"HostWindow", PieceStage::kHostWindow, true},
+                                           ResetCase{"Desktop", PieceStage::kDesktop, false}),
+                         [](const ::testing::TestParamInfo<ResetCase>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
 }  // namespace abc::shell::test

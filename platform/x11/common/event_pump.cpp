@@ -22,6 +22,8 @@ void EventPump::Forget(WindowHandle window) {
 bool EventPump::EventReady() {
   // The end of the session goes before everything still queued.
   if (TakeSessionEnd()) queue_.emplace_front(EventType::kSessionEnd, kNoWindow);
+  // A reset goes after the events already taken from the server.
+  if (TakeSceneReset()) queue_.emplace_back(EventType::kSceneReset, kNoWindow);
   if (queue_.empty()) ReadXEvents();
   reader_.AfterReading(queue_);
   return !queue_.empty();

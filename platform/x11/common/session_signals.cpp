@@ -15,25 +15,54 @@ namespace {
 
 constexpr std::array kSessionSignals = {SIGTERM, SIGHUP, SIGINT};
 
+// The host's request to start the scene again.
+constexpr int kResetSignal = SIGUSR1;
+
 volatile sig_atomic_t g_session_end_pending = 0;
+volatile sig_atomic_t g_scene_reset_pending = 0;
 volatile sig_atomic_t g_watchdog_armed = 0;
 int g_wake_pipe[2] = {-1, -1};
 bool g_installed = false;
 std::array<struct sigaction, kSessionSignals.size()> g_old_actions{};
 struct sigaction g_old_alarm_action {};
+struct sigaction g_old_reset_action {};
+
+// One byte into the wake-up pipe; a full pipe already holds a wake-up, so a
+// failed write loses nothing.
+void WakeLoop() {
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = write(g_wake_pipe[1], &byte, 1);
+}
+
+// Empties the wake-up pipe. Whoever takes a flag empties it; a byte of
+// another signal taken with it loses nothing, as every wait looks at both
+// flags before it sleeps.
+void DrainWakePipe() {
+  char drain[64];
+  while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], drain, sizeof drain) > 0) {
+  }
+}
 
 // The handlers do only what is async-signal-safe: set flags, write one byte
 // into a pipe, arm an alarm, and (the watchdog) end the process.
 extern "C" void OnSessionSignal(int /*signal_number*/) {
   const int saved_errno = errno;
   g_session_end_pending = 1;
-  const char byte = 1;
-  // A full pipe already holds a wake-up, so a failed write loses nothing.
-  [[maybe_unused]] const ssize_t written = write(g_wake_pipe[1], &byte, 1);
+  WakeLoop();
   if (g_watchdog_armed == 0) {
     g_watchdog_armed = 1;
     alarm(ABC_SESSION_END_GRACE_SECONDS);
   }
+  errno = saved_errno;
+}
+
+// A reset only asks the loop to start the scene again at its next event; it
+// needs no watchdog, as a loop that does not get to it has a session end to
+// fear, not a stale frame.
+extern "C" void OnResetSignal(int /*signal_number*/) {
+  const int saved_errno = errno;
+  g_scene_reset_pending = 1;
+  WakeLoop();
   errno = saved_errno;
 }
 
@@ -49,7 +78,7 @@ extern "C" void OnSessionWatchdog(int /*signal_number*/) {
 
 }  // namespace
 
-void InstallSessionSignalHandlers(const volatile sig_atomic_t* earlier) {
+void InstallSessionSignalHandlers(ResetSignal reset, const volatile sig_atomic_t* earlier) {
   if (g_installed) return;
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
@@ -76,6 +105,14 @@ void InstallSessionSignalHandlers(const volatile sig_atomic_t* earlier) {
   sigemptyset(&watchdog.sa_mask);
   watchdog.sa_flags = SA_RESTART;
   sigaction(SIGALRM, &watchdog, &g_old_alarm_action);
+  // Unlike a hang-up, a reset is never left as the starting process had it:
+  // in a host's window the host sends it to be heard, and on the desktop
+  // its default action would end the program.
+  struct sigaction reset_action {};
+  reset_action.sa_handler = reset == ResetSignal::kRestartsScene ? OnResetSignal : SIG_IGN;
+  sigemptyset(&reset_action.sa_mask);
+  reset_action.sa_flags = SA_RESTART;
+  sigaction(kResetSignal, &reset_action, &g_old_reset_action);
   g_installed = true;
   // Read only now that these handlers hear every new signal: nothing that
   // came in between is missed.
@@ -91,15 +128,21 @@ void RestoreSessionSignalHandlers() {
   // program has ended by its own means, so the alarm is called off.
   alarm(0);
   sigaction(SIGALRM, &g_old_alarm_action, nullptr);
+  sigaction(kResetSignal, &g_old_reset_action, nullptr);
   g_installed = false;
 }
 
 bool TakeSessionEnd() {
   if (g_session_end_pending == 0) return false;
   g_session_end_pending = 0;
-  char drain[64];
-  while (g_wake_pipe[0] >= 0 && read(g_wake_pipe[0], drain, sizeof drain) > 0) {
-  }
+  DrainWakePipe();
+  return true;
+}
+
+bool TakeSceneReset() {
+  if (g_scene_reset_pending == 0) return false;
+  g_scene_reset_pending = 0;
+  DrainWakePipe();
   return true;
 }
 

@@ -117,7 +117,7 @@ DesktopBackend::~DesktopBackend() {
 bool DesktopBackend::Open(std::string& error, const volatile sig_atomic_t* early_signal) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
-  x11::InstallSessionSignalHandlers(early_signal);
+  x11::InstallSessionSignalHandlers(x11::ResetSignal::kIgnored, early_signal);
   if (!connection_.Open(error)) return false;
   display_ = connection_.XDisplay();
   x11::InstallXErrorHandlers();

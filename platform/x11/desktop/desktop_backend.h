@@ -14,8 +14,9 @@ namespace abc {
 // at DISPLAY=:9 (is a desktop session running?)".
 //
 // Only one backend may exist at a time: it owns the process's handlers for
-// SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event), which it
-// installs before anything else, and the Xlib error handlers.
+// SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event) and
+// SIGUSR1 (ignored), which it installs before anything else, and the Xlib
+// error handlers.
 // `early_signal`: see InstallSessionSignalHandlers (session_signals.h).
 std::unique_ptr<Backend> CreateDesktopBackend(std::string& error,
                                               const volatile sig_atomic_t* early_signal = nullptr);
