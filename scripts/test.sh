@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests in a
 # normal, a sanitizer and a clang build, the install and the Debian package,
-# the desktop tests under Xvfb and openbox, the screensaver hosts and the
-# window managers' matrix. Every build here treats warnings as errors.
+# the desktop tests under Xvfb and openbox, the screensaver hosts, the
+# window managers' matrix, monitors and screen sizes, the help windows'
+# memory and the error box. Every build here treats warnings as errors.
+# tests/README.md maps each behaviour to the check that holds it.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -13,6 +15,9 @@ build() {  # build DIR [cmake options...]; warnings are errors here
   cmake -S "$root" -B "$dir" -G Ninja -DABC_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j "$jobs" >/dev/null
 }
+
+echo "== test helpers, each defined once"
+bash "$root/tests/helpers_defined_once.sh"
 
 echo "== unit tests"
 build "$root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
@@ -59,6 +64,15 @@ bash "$root/tests/desktop/screensaver_hosts.sh" "$root/build"
 
 echo "== desktop matrix: window managers and Wayland compositors"
 bash "$root/tests/desktop/desktop_matrix.sh" "$root/build"
+
+echo "== monitors and a screen that changes size"
+bash "$root/tests/desktop/monitors.sh" "$root/build"
+
+echo "== what a hundred help displays hold, and a resized help window"
+bash "$root/tests/desktop/help_windows.sh" "$root/build"
+
+echo "== the error box"
+bash "$root/tests/desktop/error_box.sh" "$root/build"
 
 echo "== fuzzing"
 CC=clang CXX=clang++ build "$root/build-fuzz" -DABC_FUZZ=ON -DABC_BENCH=OFF -DABC_TESTS=OFF

@@ -1,5 +1,7 @@
 # shellcheck shell=bash
-# Check helpers for the install and Debian package tests. Source from bash.
+# Check helpers for the frame exporter, install and Debian package tests
+# (exporter_test.sh, packaging_test.sh, debian_package_test.sh); the desktop
+# tests have theirs in desktop/lib.sh. Source from bash.
 #
 #   pass NAME / fail NAME [DETAILS]   count and print one check
 #   expect NAME CMD [ARGS...]         passes when CMD succeeds; shows its output when not

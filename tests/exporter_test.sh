@@ -18,17 +18,8 @@ fi
 
 WORK=$(mktemp -d)
 trap 'rm -rf "$WORK"' EXIT
-passed=0
-failed=0
-
-pass() {
-  echo "ok    $1"
-  passed=$((passed + 1))
-}
-fail() {
-  echo "FAIL  $1: $2"
-  failed=$((failed + 1))
-}
+# shellcheck source=tests/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
 
 # Runs the exporter; leaves its exit code, standard output and standard
 # error in $code, $WORK/out and $WORK/err.
@@ -117,5 +108,4 @@ else
   pass "program ends after the leave sequence ($written frames)"
 fi
 
-echo "$passed passed, $failed failed"
-((failed == 0))
+finish

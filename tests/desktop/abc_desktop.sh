@@ -89,15 +89,6 @@ SHOT_END_early=0
 SHOT_START_hint=0 SHOT_END_hint=0
 SHOT_END_late=0
 
-SKIPPED=0
-
-skip() {
-  SKIPPED=$((SKIPPED + 1))
-  printf 'skip %s%s (%s)\n' "$CONTEXT" "$1" "$2"
-}
-
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # Sleeps until the given moment (ms, as now_ms gives it): the timeline
 # checks look at given moments.
 sleep_until_ms() {
@@ -106,17 +97,6 @@ sleep_until_ms() {
 }
 
 # ---------------------------------------------------------------- the program
-
-# Starts abc with the given environment settings (NAME=VALUE...); sets
-# ABC_PID, LOG and LAUNCH_MS.
-start_abc() {
-  stop_abc
-  LOG=$(desktop_tmp)/abc-$RANDOM.log
-  LAUNCH_MS=$(now_ms)
-  "${WITH_DEFAULT_SIGNALS[@]}" env "$@" "$ABC" >"$LOG" 2>&1 &
-  ABC_PID=$!
-  desktop_track "$ABC_PID"
-}
 
 # Starts abc with the clock of the day frozen, so that it draws with
 # FAKE_SEED. The sanitizers' run-time wants to come first among the loaded
@@ -135,15 +115,6 @@ start_abc_seeded() {
     ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0:detect_leaks=0"
 }
 
-# Ends an abc that a run left behind after a failed check, so that the next
-# run finds only its own windows.
-stop_abc() {
-  if [[ -n ${ABC_PID:-} ]] && ! exited "$ABC_PID"; then
-    kill -TERM "$ABC_PID" 2>/dev/null
-    wait "$ABC_PID" 2>/dev/null
-  fi
-  return 0
-}
 running() { kill -0 "$ABC_PID" 2>/dev/null; }
 
 
@@ -163,21 +134,12 @@ find_abc_windows() { find_main_window && find_backdrop; }
 
 # ------------------------------------------------------------- window checks
 
-geometry_is() {
-  local got
-  got=$(window_geometry "$1")
-  [[ $got == "$2" ]] || NOTE="at $got"
-  [[ $got == "$2" ]]
-}
-
 prop_is() {
   local got
   got=$(window_prop "$1" "$2")
   [[ $got == "$3" ]] || NOTE="$got"
   [[ $got == "$3" ]]
 }
-
-has_icon() { window_prop "$1" _NET_WM_ICON | grep -q 'Icon ('; }
 
 # Borderless: the window manager puts no frame around it, and the window
 # asks for no decorations.
@@ -186,19 +148,6 @@ borderless() {
     window_prop "$1" _MOTIF_WM_HINTS | grep -q '= 0x2, 0x0, 0x0'
 }
 
-not_active() { ! is_active "$1"; }
-never_active_within() { ! wait_until "$1" is_active "$2"; }
-
-pointer_visible_pixels() { "$CURSOR_PROBE"; }
-pointer_hidden() { [[ "$(pointer_visible_pixels)" == 0 ]]; }
-pointer_shown() { [[ "$(pointer_visible_pixels)" -gt 0 ]]; }
-
-pointer_over() {
-  xdotool mousemove "$1" "$2"
-  wait_until "$EVENT_SECONDS" "$3"
-}
-
-not_viewable() { ! is_viewable "$1"; }
 not_offered() { ! xdpyinfo -queryExtensions | grep -q "^ *$1 "; }
 
 none_exist() {
@@ -590,31 +539,6 @@ sigterm_with_help_run() {
   check "all its windows are gone" none_exist "$MAIN" "$BACKDROP" ${help:+"$help"}
 }
 
-# same_result GOT WANT: the exit code and output are as wanted.
-same_result() {
-  [[ $1 == "$2" ]] || NOTE="got: $1"
-  [[ $1 == "$2" ]]
-}
-
-no_display_checks() {
-  local out err code display
-  CONTEXT="no display: "
-  err=$(desktop_tmp)/no-display.err
-  out=$(env -u DISPLAY "$ABC" 2>"$err")
-  code=$?
-  check "DISPLAY unset: exit 1 with a plain message on stderr" same_result \
-    "$code [$out] $(cat "$err")" \
-    "$EXIT_STARTUP_ERROR [] abc: cannot open the display: DISPLAY is not set (is a desktop session running?)"
-  # :99 unless another server holds it at the moment.
-  display=99
-  if [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; then display=$(desktop_free_display); fi
-  out=$(DISPLAY=":$display" "$ABC" 2>"$err")
-  code=$?
-  check "DISPLAY=:$display without a server: exit 1 with a plain message on stderr" same_result \
-    "$code [$out] $(cat "$err")" \
-    "$EXIT_STARTUP_ERROR [] abc: cannot open the display: no X server at DISPLAY=:$display (is a desktop session running?)"
-}
-
 START_MS=$(now_ms)
 for entry in "${DEPTHS[@]}"; do
   depth=${entry%-noshm}
@@ -644,7 +568,7 @@ for entry in "${DEPTHS[@]}"; do
   desktop_cleanup
 done
 desktop_tmp >/dev/null
-no_display_checks
+no_display_checks "$ABC" "$EXIT_STARTUP_ERROR"
 desktop_cleanup
 
 if ((SKIPPED > 0)); then printf '%d skipped: the machine was too slow to tell\n' "$SKIPPED"; fi

@@ -68,26 +68,11 @@ wait_exit() {
 
 event_seen() { log_has "$LOG" "^event $1\b"; }
 
-geometry_is() { [[ "$(window_geometry "$1")" == "$2" ]]; }
-
 has_class() { window_prop "$1" WM_CLASS | grep -q '= "abc", "abc"$'; }
-
-has_icon() { window_prop "$1" _NET_WM_ICON | grep -q 'Icon (32 x 32)'; }
 
 refuses_focus() {
   window_prop "$1" WM_HINTS | grep -q 'accepts input or input focus: False' &&
     ! window_prop "$1" WM_PROTOCOLS | grep -q WM_TAKE_FOCUS
-}
-
-not_active() { ! is_active "$1"; }
-
-pointer_visible_pixels() { "$CURSOR_PROBE"; }
-pointer_hidden() { [[ "$(pointer_visible_pixels)" == 0 ]]; }
-pointer_shown() { [[ "$(pointer_visible_pixels)" -gt 0 ]]; }
-
-pointer_over() {
-  xdotool mousemove "$1" "$2"
-  wait_until "$EVENT_SECONDS" "$3"
 }
 
 pixels_exact() {
@@ -140,8 +125,6 @@ topmost_without_taskbar() {
 
 in_taskbar() { ! has_wm_state "$1" _NET_WM_STATE_SKIP_TASKBAR; }
 
-never_active_within() { ! wait_until "$1" is_active "$2"; }
-
 event_count_at_least() { (($(grep -c "^event $1" "$LOG") >= $2)); }
 
 events_seen() {
@@ -149,22 +132,12 @@ events_seen() {
   for wanted in "$@"; do event_seen "$wanted" || return 1; done
 }
 
-not_viewable() { ! is_viewable "$1"; }
-
 hidden_while_running() { wait_until "$EVENT_SECONDS" not_viewable "$1" && ! exited "$SMOKE_PID"; }
 
-# ends_with SECONDS CODE [EVENT]: the smoke program ends in time with CODE,
-# after printing EVENT if one is given.
-ends_with() {
+# smoke_ends_with SECONDS CODE [EVENT]: the smoke program ($SMOKE_PID) ends
+# in time with CODE, after printing EVENT if one is given.
+smoke_ends_with() {
   wait_exit "$1" && [[ $EXIT_CODE == "$2" ]] && { [[ $# -lt 3 ]] || event_seen "$3"; }
-}
-
-same_result() {
-  [[ $1 == "$2" ]] || {
-    desktop_log "got:  $1"
-    desktop_log "want: $2"
-    return 1
-  }
 }
 
 main_and_backdrop_checks() {
@@ -192,7 +165,7 @@ main_and_backdrop_checks() {
   check "main window is in the taskbar" in_taskbar "$main"
   check "backdrop is not in the taskbar" has_wm_state "$backdrop" _NET_WM_STATE_SKIP_TASKBAR
   check "WM_CLASS is abc, abc on both" all_of has_class "$backdrop" "$main"
-  check "main window carries the 32 x 32 icon" has_icon "$main"
+  check "main window carries the 32 x 32 icon" has_icon "$main" "32 x 32"
   check "main window is active" wait_until "$EVENT_SECONDS" is_active "$main"
   check "main window has the keyboard (focus-in)" wait_until "$EVENT_SECONDS" event_seen "focus-in window=main"
   check "backdrop lies below the main window" is_below "$backdrop" "$main"
@@ -249,7 +222,7 @@ main_and_backdrop_checks() {
   wmctrl -i -c "$main"
   check "close request to the main window arrives" \
     wait_until "$EVENT_SECONDS" event_seen "close-request window=main"
-  check "the program ends with 0" ends_with "$EVENT_SECONDS" 0
+  check "the program ends with 0" smoke_ends_with "$EVENT_SECONDS" 0
   check "its windows are gone" none_of window_exists "$main" "$backdrop"
 }
 
@@ -280,7 +253,7 @@ help_window_checks() {
   kill -TERM "$SMOKE_PID"
   check "SIGTERM arrives as session end, promptly" wait_until "$PROMPT_SECONDS" \
     event_seen "session-end"
-  check "the program ends with 0 after the session end" ends_with "$PROMPT_SECONDS" 0
+  check "the program ends with 0 after the session end" smoke_ends_with "$PROMPT_SECONDS" 0
 }
 
 signal_checks() {
@@ -292,7 +265,7 @@ signal_checks() {
     }
     kill -"$sig" "$SMOKE_PID"
     check "SIG$sig arrives as session end, the program ends with 0" \
-      ends_with "$PROMPT_SECONDS" 0 session-end
+      smoke_ends_with "$PROMPT_SECONDS" 0 session-end
   done
 }
 
@@ -303,22 +276,8 @@ display_loss_checks() {
   }
   desktop_kill_server
   check "loss of the display ends the program with $EXIT_DISPLAY_LOST" \
-    ends_with "$PROMPT_SECONDS" "$EXIT_DISPLAY_LOST"
+    smoke_ends_with "$PROMPT_SECONDS" "$EXIT_DISPLAY_LOST"
   check "and says so on stderr" log_has "$LOG" '^abc: lost the connection to the X display$'
-}
-
-no_display_checks() {
-  local out code unused
-  CONTEXT="no display: "
-  out=$(env -u DISPLAY "$SMOKE" 2>&1)
-  code=$?
-  check "DISPLAY unset fails with a plain message" same_result "$code $out" \
-    "$EXIT_NO_DISPLAY abc: cannot open the display: DISPLAY is not set (is a desktop session running?)"
-  unused=$(desktop_free_display)
-  out=$(DISPLAY=":$unused" "$SMOKE" 2>&1)
-  code=$?
-  check "no X server fails with a plain message" same_result "$code $out" \
-    "$EXIT_NO_DISPLAY abc: cannot open the display: no X server at DISPLAY=:$unused (is a desktop session running?)"
 }
 
 for depth in "${DEPTHS[@]}"; do
@@ -334,6 +293,6 @@ for depth in "${DEPTHS[@]}"; do
   display_loss_checks
   desktop_cleanup
 done
-no_display_checks
+no_display_checks "$SMOKE" "$EXIT_NO_DISPLAY"
 
 check_summary

@@ -45,50 +45,26 @@ HIDE_STALL_SETTLE_SECONDS=0.5
 HIDE_STALL_COUNTED_SECONDS=1
 HIDE_STALL_WAKEUPS_WANTED=5
 
-PROGRAM=$(find_program abc) || exit 1
+ABC=$(find_program abc) || exit 1
 
-EXIT_CODE=""
 # A failed check shows what the program wrote.
 CHECK_SHOWS_LOG=yes
 
-# Starts the program; sets PROGRAM_PID and LOG (its stdout and stderr).
+# Starts the program (start_abc) and finds its windows; sets MAIN and
+# BACKDROP.
 start_program() {
-  LOG=$(desktop_tmp)/abc-$RANDOM.log
-  "${WITH_DEFAULT_SIGNALS[@]}" "$PROGRAM" >"$LOG" 2>&1 &
-  PROGRAM_PID=$!
-  desktop_track "$PROGRAM_PID"
+  start_abc
   MAIN=$(find_window "$START_SECONDS" --name "$MAIN_TITLE") || return 1
   BACKDROP=$(find_window "$START_SECONDS" --name "$BACKDROP_TITLE") || return 1
-}
-
-# ends_with SECONDS CODE: the program ends in time with exit code CODE.
-ends_with() {
-  EXIT_CODE=""
-  wait_until "$1" exited "$PROGRAM_PID" || return 1
-  wait "$PROGRAM_PID"
-  EXIT_CODE=$?
-  [[ $EXIT_CODE == "$2" ]] || {
-    desktop_log "exit code $EXIT_CODE, wanted $2"
-    return 1
-  }
-}
-
-# Stops a program that a failed check left running.
-stop_program() {
-  if ! exited "$PROGRAM_PID"; then
-    kill -KILL "$PROGRAM_PID" 2>/dev/null
-    wait "$PROGRAM_PID" 2>/dev/null
-  fi
 }
 
 no_window_titled() {
   ! xdotool search --name "^$1\$" >/dev/null 2>&1
 }
 
-# Help windows are hidden, not destroyed, until the program ends.
-visible_help_count() {
-  xdotool search --onlyvisible --name "^$HELP_TITLE\$" 2>/dev/null | wc -l
-}
+# Help windows are hidden, not destroyed, until the program ends: only the
+# viewable ones count.
+visible_help_count() { viewable_windows --name "^$HELP_TITLE\$" | wc -l; }
 no_help_visible() { (($(visible_help_count) == 0)); }
 
 no_program_windows() {
@@ -109,7 +85,7 @@ main_active() { is_active "$MAIN"; }
 
 # The X server's own keyboard focus, which is where keys go, whatever the
 # window manager's property says.
-main_has_input_focus() { [[ "$(xdotool getwindowfocus 2>/dev/null)" == "$MAIN" ]]; }
+main_has_input_focus() { has_input_focus "$MAIN"; }
 
 main_above_backdrop() { is_below "$BACKDROP" "$MAIN"; }
 
@@ -134,7 +110,7 @@ display_loss() {
   check "ends within ${PROMPT_SECONDS} s with exit code $EXIT_DISPLAY_LOST" \
     ends_with "$PROMPT_SECONDS" "$EXIT_DISPLAY_LOST"
   check "says so on stderr" log_has "$LOG" 'lost the connection to the X display'
-  stop_program
+  stop_abc
   desktop_cleanup
 }
 
@@ -143,7 +119,7 @@ display_loss() {
 # server stopped in a debugger) must not stop the program's loop, and once
 # it answers again the program goes on as before.
 voluntary_switches() {
-  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$PROGRAM_PID/status"
+  awk '/^voluntary_ctxt_switches/ { print $2 }' "/proc/$ABC_PID/status"
 }
 
 server_stall() {
@@ -170,7 +146,7 @@ keys_work_after_the_stall() {
   xdotool key Escape
   check "Escape still ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
   check "reports nothing on stderr" test ! -s "$LOG"
-  stop_program
+  stop_abc
   desktop_cleanup
 }
 
@@ -208,11 +184,11 @@ session_end() {
     # The next F1 must reach the main window again.
     xdotool windowactivate --sync "$MAIN" 2>/dev/null
   done
-  kill -s "$signal" "$PROGRAM_PID"
+  kill -s "$signal" "$ABC_PID"
   check "ends within ${PROMPT_SECONDS} s with exit code 0" ends_with "$PROMPT_SECONDS" 0
   check "leaves no window behind" wait_until "$EVENT_SECONDS" no_program_windows
   check "reports nothing on stderr" test ! -s "$LOG"
-  stop_program
+  stop_abc
   desktop_cleanup
 }
 
@@ -234,7 +210,7 @@ no_window_manager() {
   xdotool key Escape
   check "Escape ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
   check "reports nothing on stderr" test ! -s "$LOG"
-  stop_program
+  stop_abc
   desktop_cleanup
 }
 
@@ -257,7 +233,7 @@ window_manager_restart() {
   check "the help window hides itself" wait_until "$((EVENT_SECONDS + 5))" no_help_visible
   xdotool key Escape
   check "Escape still ends it with exit code 0" ends_with "$LEAVE_SECONDS" 0
-  stop_program
+  stop_abc
   desktop_cleanup
 }
 

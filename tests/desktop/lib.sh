@@ -10,7 +10,11 @@
 #   find_window SECONDS --class NAME | --name NAME   prints the window id
 #   active_window                              prints _NET_ACTIVE_WINDOW (decimal)
 #   check WHAT CMD [ARGS...]                   counts and prints one check
-#   ... see each function below.
+#   skip WHAT [WHY]                            prints a check that cannot be decided
+#   start_abc / stop_abc / ends_with           the program ($ABC) and its end
+#   ... see each function below. Helpers that more than one test script
+# needs live here (or, for the program under a window manager, in
+# session_lib.sh), each once.
 
 DESKTOP_SCREEN_WIDTH=1024
 DESKTOP_SCREEN_HEIGHT=768
@@ -18,6 +22,10 @@ DESKTOP_FIRST_DISPLAY=90
 DESKTOP_LAST_DISPLAY=190
 DESKTOP_START_SECONDS=10
 DESKTOP_POLL_SECONDS=0.05
+# How long a window's answer to an input is waited for.
+DESKTOP_EVENT_SECONDS=5
+# How long a program that SIGTERM does not end is given before SIGKILL.
+DESKTOP_STOP_SECONDS=2
 
 # The program's windows as a user sees them on that screen: the main window
 # centred, each help window over its top-left corner. They are for the
@@ -80,6 +88,25 @@ check_summary() {
   ((FAILED == 0))
 }
 
+# skip WHAT [WHY]: a check that could not be decided here (a machine too
+# slow to tell, a desktop not installed) prints "skip" and counts neither
+# way; SKIPPED counts them.
+SKIPPED=0
+skip() {
+  SKIPPED=$((SKIPPED + 1))
+  printf 'skip %s%s%s\n' "$CONTEXT" "$1" "${2:+ ($2)}"
+}
+
+# same_result GOT WANT: the two descriptions of a result (exit code and
+# output) are the same; the note tells what came.
+same_result() {
+  [[ $1 == "$2" ]] || NOTE="got: $1"
+  [[ $1 == "$2" ]]
+}
+
+# The wall clock in milliseconds.
+now_ms() { echo $(($(date +%s%N) / 1000000)); }
+
 DESKTOP_PIDS=()
 # One scratch folder for the whole run, made here in the main shell: helpers
 # called as $(desktop_tmp) run in subshells and could not remember one.
@@ -126,11 +153,11 @@ wait_until() {
 # wait_until_ms MS CMD [ARGS...]: wait_until for a time in milliseconds; CMD
 # runs at least once, even when MS is not positive.
 wait_until_ms() {
-  local deadline_ms=$(($(date +%s%N) / 1000000 + $1))
+  local deadline_ms=$(($(now_ms) + $1))
   shift
   while :; do
     if "$@"; then return 0; fi
-    if (($(date +%s%N) / 1000000 >= deadline_ms)); then return 1; fi
+    if (($(now_ms) >= deadline_ms)); then return 1; fi
     sleep "$DESKTOP_POLL_SECONDS"
   done
 }
@@ -268,24 +295,37 @@ desktop_depth() {
   xdpyinfo | awk '/depth of root window/ { print $5; exit }'
 }
 
-desktop_search() {
-  xdotool search "$@" 2>/dev/null | head -n 1 | grep .
+# viewable_windows SEARCH_ARGS...: the windows that `xdotool search` finds
+# with these arguments and that are viewable (mapped, and every window
+# that holds them mapped too), in decimal, one a line. The map state is
+# read from the server for each window: xdotool's own --onlyvisible misses
+# windows that are shown.
+viewable_windows() {
+  local id
+  for id in $(xdotool search "$@" 2>/dev/null); do
+    if is_viewable "$id"; then printf '%s\n' "$id"; fi
+  done
 }
 
-# desktop_search_into FILE ARGS...: desktop_search with its answer in FILE.
-desktop_search_into() {
+# first_viewable_window SEARCH_ARGS...: the first of viewable_windows; fails
+# when there is none.
+first_viewable_window() { viewable_windows "$@" | head -n 1 | grep .; }
+
+# first_viewable_window_into FILE SEARCH_ARGS...: first_viewable_window with
+# its answer in FILE.
+first_viewable_window_into() {
   local out=$1
   shift
-  desktop_search "$@" >"$out"
+  first_viewable_window "$@" >"$out"
 }
 
 # find_window SECONDS --class NAME | --classname NAME | --name NAME
-# Prints the id of the first visible window that matches, waiting for it.
+# Prints the id of the first viewable window that matches, waiting for it.
 find_window() {
   local seconds=$1 how=$2 what=$3
   local out
   out=$(desktop_tmp)/found
-  if wait_until "$seconds" desktop_search_into "$out" --onlyvisible "$how" "^$what\$"; then
+  if wait_until "$seconds" first_viewable_window_into "$out" "$how" "^$what\$"; then
     cat "$out"
     return 0
   fi
@@ -304,7 +344,7 @@ desktop_managed_titled() {
 
 # find_managed_window SECONDS TITLE: the id (decimal) of the window that the
 # window manager lists with exactly this title, waiting for it. Finds windows
-# that xdotool's search misses, such as SDL's message boxes.
+# that xdotool's search misses, such as a message box.
 find_managed_window() {
   local out
   out=$(desktop_tmp)/managed
@@ -323,6 +363,11 @@ active_window() {
 }
 
 is_active() { [[ "$(active_window)" == "$1" ]]; }
+not_active() { ! is_active "$1"; }
+
+# never_active_within SECONDS WINDOW: the window is not the active one at
+# any moment of the time.
+never_active_within() { ! wait_until "$1" is_active "$2"; }
 
 # The client windows from bottom to top, in decimal, one a line.
 stacking_order() {
@@ -373,8 +418,10 @@ window_prop() { xprop -id "$1" "$2" 2>/dev/null; }
 has_wm_state() { window_prop "$1" _NET_WM_STATE | grep -q "$2"; }
 
 is_viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
+not_viewable() { ! is_viewable "$1"; }
 
 window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
+not_a_window() { ! window_exists "$1"; }
 
 # Prints "X Y WIDTH HEIGHT" of the window's area on the screen.
 window_geometry() {
@@ -382,6 +429,33 @@ window_geometry() {
     /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
     /Width:/ { w = $2 } /Height:/ { h = $2 }
     END { print x, y, w, h }'
+}
+
+# geometry_is ID "X Y WIDTH HEIGHT": the window's place and size as
+# window_geometry gives them; the note tells where it is otherwise.
+geometry_is() {
+  local got
+  NOTE=""
+  got=$(window_geometry "$1")
+  [[ $got == "$2" ]] || NOTE="at $got"
+  [[ $got == "$2" ]]
+}
+
+# has_icon ID [SIZE]: the window carries an icon (_NET_WM_ICON), of SIZE
+# ("32 x 32") where one is given.
+has_icon() { window_prop "$1" _NET_WM_ICON | grep -qF "Icon (${2:-}"; }
+
+# The pointer as the user sees it, read by abc-cursor-probe ($CURSOR_PROBE,
+# set by the script): how many of its pixels show.
+pointer_visible_pixels() { "$CURSOR_PROBE"; }
+pointer_hidden() { [[ "$(pointer_visible_pixels)" == 0 ]]; }
+pointer_shown() { [[ "$(pointer_visible_pixels)" -gt 0 ]]; }
+
+# pointer_over X Y PREDICATE: moves the pointer there and waits until
+# PREDICATE (pointer_hidden, pointer_shown) holds.
+pointer_over() {
+  xdotool mousemove "$1" "$2"
+  wait_until "$DESKTOP_EVENT_SECONDS" "$3"
 }
 
 # screenshot FILE.png: the whole screen as the X server holds it.
@@ -447,6 +521,39 @@ cpu_sample() {
 # peak_kb PID: the process's peak resident memory (VmHWM) in kB.
 peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 
+# ------------------------------------------------------------------ the program
+
+# start_abc [NAME=VALUE...]: starts the program ($ABC, set by the script)
+# with these settings in its environment and SIGINT and SIGQUIT at their
+# default actions, as a desktop session starts it; ends one that a failed
+# check left running first. Sets ABC_PID, LAUNCH_MS and LOG, the file of
+# what it writes: the program writes nothing on standard output once it
+# runs, so LOG holds its standard error alone.
+# shellcheck disable=SC2120 # some scripts pass no settings
+start_abc() {
+  stop_abc
+  LOG=$(desktop_tmp)/abc-$RANDOM.log
+  # shellcheck disable=SC2034 # read by the scripts that source this
+  LAUNCH_MS=$(now_ms)
+  "${WITH_DEFAULT_SIGNALS[@]}" env "$@" "$ABC" >"$LOG" 2>&1 &
+  ABC_PID=$!
+  desktop_track "$ABC_PID"
+}
+
+# Ends a program that a failed check left running, so that the next run
+# finds only its own windows: SIGTERM, then SIGKILL after
+# DESKTOP_STOP_SECONDS.
+stop_abc() {
+  [[ -n ${ABC_PID:-} ]] || return 0
+  if ! exited "$ABC_PID"; then
+    kill -TERM "$ABC_PID" 2>/dev/null
+    wait_until "$DESKTOP_STOP_SECONDS" exited "$ABC_PID" || kill -KILL "$ABC_PID" 2>/dev/null
+  fi
+  wait "$ABC_PID" 2>/dev/null
+  ABC_PID=""
+  return 0
+}
+
 # ends_with SECONDS CODE: the program $ABC_PID ends in time with exit code
 # CODE. A wrong code is noted with the signal that ended it, if one did, and
 # the head of its stderr, $ERR, where there is one; the tail of its whole
@@ -473,6 +580,33 @@ ends_with() {
 
 # log_has FILE PATTERN: the log holds a line matching the extended regex.
 log_has() { grep -E -q "$2" "$1"; }
+
+# no_display_checks PROGRAM CODE: started where there is no display to
+# open, with DISPLAY unset and with DISPLAY naming a display where no
+# server answers (:99 unless a server holds it at the moment), PROGRAM
+# ends with CODE, writes nothing on standard output and one plain message
+# on standard error.
+no_display_checks() {
+  local program=$1 wanted=$2 out err code display
+  CONTEXT="no display: "
+  err=$(desktop_tmp)/no-display.err
+  out=$(env -u DISPLAY "$program" 2>"$err")
+  code=$?
+  check "DISPLAY unset: exit $wanted with a plain message on stderr" same_result \
+    "$code [$out] $(cat "$err")" \
+    "$wanted [] abc: cannot open the display: DISPLAY is not set (is a desktop session running?)"
+  display=99
+  if [[ -e /tmp/.X$display-lock || -e /tmp/.X11-unix/X$display ]]; then display=$(desktop_free_display); fi
+  out=$(DISPLAY=":$display" "$program" 2>"$err")
+  code=$?
+  check "DISPLAY=:$display without a server: exit $wanted with a plain message on stderr" same_result \
+    "$code [$out] $(cat "$err")" \
+    "$wanted [] abc: cannot open the display: no X server at DISPLAY=:$display (is a desktop session running?)"
+}
+
+# The shared memory segments that process PID made and that still exist,
+# their ids one a line.
+segments_of() { ipcs -m -p 2>/dev/null | awk -v pid="$1" '$3 == pid { print $1 }'; }
 
 # --------------------------------------------- the program's pixels on the screen
 

@@ -88,8 +88,6 @@ SAVER_USER=abc-saver
 # Only where a test sets it.
 unset XSCREENSAVER_WINDOW
 
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-
 # ------------------------------------------------------------- host windows
 
 # host_start NAME W H [X Y]: an abc-host-window driven through two pipes;
@@ -143,9 +141,9 @@ window_rgb() {
   xwd -id "$1" -silent >"$dump" 2>/dev/null && xwd_region_rgb "$dump" "$3" "$4" "$5" "$6" "$2"
 }
 
-# bright_pixels RGB W H: how many pixels are clearly brighter than the host's
-# grey background.
-bright_pixels() {
+# pixels_above_grey RGB W H: how many pixels are clearly brighter than the
+# host's grey background.
+pixels_above_grey() {
   convert -size "${2}x$3" -depth 8 "rgb:$1" -colorspace gray -threshold 70% \
     -format '%[fx:round(mean*w*h)]' info:
 }
@@ -168,7 +166,7 @@ letters_shown() {
   read -r x y w h < <(place_of "$2" "$3")
   rgb=$(desktop_tmp)/letters.rgb
   window_rgb "$id" "$rgb" "$x" "$y" "$w" "$h" || return 1
-  count=$(bright_pixels "$rgb" "$w" "$h")
+  count=$(pixels_above_grey "$rgb" "$w" "$h")
   NOTE="$count bright pixels in ${w}x$h+$x+$y"
   ((count >= $4))
 }
@@ -277,8 +275,6 @@ stderr_empty() {
   return 1
 }
 
-# The shared memory segments that process PID made and that still exist.
-segments_of() { ipcs -m -p 2>/dev/null | awk -v pid="$1" '$3 == pid { print $1 }'; }
 no_segments_of() { [[ -z $(segments_of "$1") ]]; }
 # own_segments PID PID: both processes have segments, none in common.
 own_segments() {

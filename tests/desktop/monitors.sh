@@ -1,0 +1,159 @@
+#!/usr/bin/env bash
+# The piece on screens of other shapes, under openbox: the rows below, each
+# on a fresh Xvfb whose shape is set with xrandr before the manager starts.
+#
+#   monitors-left   two monitors side by side, the primary one left: the
+#                   backdrop covers the primary monitor and no more, then a
+#                   whole session (session_lib.sh) there
+#   monitors-right  the same with the primary monitor right
+#   screen-resize   the screen grows from 1024 x 768 to 1280 x 1024 while
+#                   the piece runs, then shrinks back: the backdrop follows
+#                   each time, the main window stays where it was first
+#                   centred, with the keys; arrows and Escape end it with 0
+#
+#   tests/desktop/monitors.sh BUILD_DIR [ROW...]
+#
+# A row whose programs are not installed, or whose screen cannot be made
+# here, prints "skip" with the reason and counts neither way. Prints one
+# line a check and closes with "N passed, N failed"; exits non-zero when
+# any check failed.
+set -u
+
+HERE=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=tests/desktop/lib.sh
+source "$HERE/lib.sh"
+# shellcheck source=tests/desktop/session_lib.sh
+source "$HERE/session_lib.sh"
+
+BUILD_DIR=${1:?usage: monitors.sh BUILD_DIR [ROW...]}
+shift
+ROWS=("$@")
+if ((${#ROWS[@]} == 0)); then ROWS=(monitors-left monitors-right screen-resize); fi
+
+ABC=$(find_program abc) || exit 1
+
+# Two monitors side by side, as a user declares them on one screen
+# (xrandr --setmonitor NAME WIDTH/MMxHEIGHT/MM+X+Y OUTPUTS; a name starting
+# with * marks the primary one). The screen's one output goes to one of them,
+# which takes the place of the monitor the server makes for that output.
+WIDE_SCREEN=(2048 768)
+LEFT_MONITOR=(1024/270x768/203+0+0 "0 0 1024 768")
+RIGHT_MONITOR=(1024/270x768/203+1024+0 "1024 0 1024 768")
+# The screen that grows while the piece runs: Xvfb offers the sizes up to
+# the one it starts with, once each is made a mode of its output.
+SMALL_SCREEN=(1024 768)
+LARGE_SCREEN=(1280 1024)
+
+# monitors_entry ROW: the row's screen, and how it starts and runs (see
+# desktop_defaults in session_lib.sh); all under openbox.
+monitors_entry() {
+  MANAGER=(openbox --sm-disable) NEEDS=(xrandr)
+  case $1 in
+    monitors-left)
+      display_layout "${WIDE_SCREEN[@]}" "${LEFT_MONITOR[1]}"
+      MONITORS=("*left ${LEFT_MONITOR[0]} none" "right ${RIGHT_MONITOR[0]} screen")
+      START=start_monitors RUN=monitors_session
+      ;;
+    monitors-right)
+      display_layout "${WIDE_SCREEN[@]}" "${RIGHT_MONITOR[1]}"
+      MONITORS=("left ${LEFT_MONITOR[0]} screen" "*right ${RIGHT_MONITOR[0]} none")
+      START=start_monitors RUN=monitors_session
+      ;;
+    screen-resize)
+      display_layout "${SMALL_SCREEN[@]}" ""
+      START=start_resizable RUN=resize_session
+      ;;
+    *) return 1 ;;
+  esac
+}
+
+monitor_count() { xrandr --listmonitors 2>/dev/null | awk '/^Monitors:/ { print $2 }'; }
+
+# The monitors are declared before the manager starts, as a user's session
+# does.
+start_monitors() {
+  local monitor
+  desktop_xvfb_start "$DEPTH" || {
+    REASON="Xvfb does not start"
+    return 1
+  }
+  for monitor in "${MONITORS[@]}"; do
+    # shellcheck disable=SC2086 # the name, the geometry and the outputs
+    xrandr --setmonitor $monitor >/dev/null || {
+      REASON="xrandr --setmonitor $monitor fails"
+      return 1
+    }
+  done
+  if [[ $(monitor_count) != "${#MONITORS[@]}" ]]; then
+    REASON="the server lists $(xrandr --listmonitors 2>/dev/null | tr '\n' ' ')"
+    return 1
+  fi
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  start_manager "$MANAGER_LOG" "${MANAGER[@]}"
+}
+
+# screen_mode WIDTH HEIGHT: makes that size a mode of Xvfb's output, which
+# offers only the size it starts with.
+screen_mode() {
+  xrandr --newmode "$1x$2" 0 "$1" 0 0 0 "$2" 0 0 0 && xrandr --addmode screen "$1x$2"
+}
+
+# Xvfb starts at the large size, which sets how large the screen may grow,
+# and is made small before the manager starts.
+start_resizable() {
+  DESKTOP_SCREEN_WIDTH=${LARGE_SCREEN[0]} DESKTOP_SCREEN_HEIGHT=${LARGE_SCREEN[1]} \
+    desktop_xvfb_start "$DEPTH" || {
+    REASON="Xvfb does not start"
+    return 1
+  }
+  if ! screen_mode "${SMALL_SCREEN[@]}" || ! xrandr -s "${SMALL_SCREEN[0]}x${SMALL_SCREEN[1]}"; then
+    REASON="xrandr cannot make the screen ${SMALL_SCREEN[0]} x ${SMALL_SCREEN[1]}"
+    return 1
+  fi
+  MANAGER_LOG=$(desktop_tmp)/manager.log
+  start_manager "$MANAGER_LOG" "${MANAGER[@]}"
+}
+
+# The backdrop is maximised on the primary monitor, no wider: the other one
+# shows the desktop. Then a whole session, there.
+monitors_session() {
+  start_abc
+  if check "shows its main window and the backdrop" abc_windows_shown; then
+    check "backdrop covers the primary monitor ($PRIMARY_MONITOR) and no more" \
+      wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+  fi
+  stop_abc
+  session
+}
+
+# The screen grows from the small size to the large one while the piece
+# runs, then shrinks back: the backdrop follows each time, and the main
+# window stays where it was first centred, with the keys.
+resize_session() {
+  local main_place="$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" size
+  start_abc
+  check "shows its main window and the backdrop" abc_windows_shown || {
+    stop_abc
+    return
+  }
+  check "main window at ($MAIN_LEFT, $MAIN_TOP)" wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$main_place"
+  check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  for size in "${LARGE_SCREEN[*]}" "${SMALL_SCREEN[*]}"; do
+    read -r DESKTOP_SCREEN_WIDTH DESKTOP_SCREEN_HEIGHT <<<"$size"
+    xrandr -s "${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT"
+    check "backdrop follows the screen to $DESKTOP_SCREEN_WIDTH x $DESKTOP_SCREEN_HEIGHT" \
+      wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT"
+    check "backdrop lies below the main window" lies_below "$BACKDROP" "$MAIN"
+    check "main window stays at ($MAIN_LEFT, $MAIN_TOP)" inside_geometry_is "$MAIN" "$main_place"
+    check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  done
+  press Left Right Escape
+  check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "nothing on stderr" test ! -s "$LOG"
+  stop_abc
+}
+
+for row in "${ROWS[@]}"; do
+  run_desktop "$row" monitors_entry
+done
+desktops_summary
