@@ -3,15 +3,17 @@
 # use, one desktop after another, each on a fresh 1024 x 768 screen with the
 # manager started and settled first, and checks on each what a user relies
 # on: the main window centred and undecorated, the backdrop covering the
-# screen behind it, the main window active and holding the keyboard, a
-# click on the backdrop changing nothing, F1's help window in its place and
+# screen behind it, the main window active and holding the keyboard, the
+# pointer over the backdrop and a click on it changing nothing (the main
+# window staying in its place meanwhile), F1's help window in its place and
 # hiding itself about 5 s later with the keys back in the main window, and
 # the arrows and Escape ending the program with exit code 0 and nothing on
 # stderr. Two runs under openbox add the start-up race (the program started
 # together with the manager, as a session's autostart does) and the session
-# signals early in start-up. Three more under openbox give the screen
+# signals early in start-up. Four more under openbox give the screen
 # another shape: two monitors side by side with the primary one left or
-# right, where the piece belongs on the primary one, and a screen that grows
+# right, where the piece belongs on the primary one, three of which the
+# primary one is removed while the piece runs, and a screen that grows
 # while the piece runs, which the backdrop follows and the main window
 # ignores.
 #
@@ -33,13 +35,14 @@ source "$HERE/lib.sh"
 BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
 ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 spectrwm xmonad herbstluftwm
-  evilwm none mutter sway kwin_wayland twm weston weston-nested openbox-race openbox-signals
-  monitors-left monitors-right screen-resize help-windows error-box)
+  evilwm lwm ratpoison none mutter sway kwin_wayland twm weston weston-nested openbox-race
+  openbox-signals monitors-left monitors-right monitor-removed screen-resize help-windows error-box)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
 
 ABC=$(find_program abc) || exit 1
 MANAGER_PROBE=$(find_program abc-manager-probe) || exit 1
+PLACE_WATCH=$(find_program abc-place-watch) || exit 1
 
 DEPTH=24
 # Limits: generous for a loaded machine; every wait ends as soon as its
@@ -58,6 +61,8 @@ CLICK_WATCH_SECONDS=1
 # and whenever a help window hides, the keys must be back with the main
 # window within this.
 KEYS_BACK_MS=500
+# How often a window's place is looked at while it must stay where it is.
+PLACE_POLL_SECONDS=0.02
 # A window hidden this long is hidden for good.
 HIDDEN_FOR_GOOD_MS=1000
 # The help window hides 5 s after its creation; polling sees it late,
@@ -138,10 +143,14 @@ have_all() {
 #             spectrwm): there, undecorated means no title bar, a border as
 #             wide on every side
 #   MODE      checks, or notes where the results are written down only
+#   WATCH_PLACES  yes where the help window's places are recorded from the
+#             server's reports (abc-place-watch) from the moment it is
+#             made: it must never show anywhere but its place, not even for
+#             a moment, where the manager places dialogs by rules of its own
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes KEYS_ON=program
-  CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
+  CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none WATCH_PLACES=no
   display_layout "${STANDARD_SCREEN[@]}" ""
   case $1 in
     openbox) MANAGER=(openbox --sm-disable) ;;
@@ -189,6 +198,16 @@ desktop_entry() {
     # evilwm then names as its active window while the program has taken the
     # keys back: the X focus is what counts there.
     evilwm) MANAGER=(evilwm) READY=redirect ACTIVE=no POINTER_FOCUS=any ;;
+    # lwm gives every window a title bar, so the program takes its windows
+    # that stay on top from it; lwm withdraws a window but keeps it in its
+    # frame, and goes on moving it as its own whenever its focus changes
+    # (the pointer entering the backdrop is enough). Its focus follows the
+    # pointer, to the backdrop too.
+    lwm) MANAGER=(lwm) ACTIVE=no POINTER_FOCUS=any ;;
+    # ratpoison gives every window a 1-pixel X border and centres every
+    # window it maps whatever its position hints say: the main window's
+    # place is the centre anyway, the help window's is not.
+    ratpoison) MANAGER=(ratpoison) READY=redirect ACTIVE=no BORDERS=yes WATCH_PLACES=yes ;;
     none) READY=nothing ACTIVE=no ;;
     # twm gives every window a title bar (it reads no request for none), so
     # the program shows its windows that stay on top without it; its focus
@@ -213,7 +232,7 @@ desktop_entry() {
     # Starts its desktops itself, one a run.
     openbox-race) START="" RUN=race NEEDS=(openbox) ;;
     openbox-signals) MANAGER=(openbox --sm-disable) RUN=signals ;;
-    monitors-left | monitors-right | screen-resize) display_entry "$1" ;;
+    monitors-left | monitors-right | monitor-removed | screen-resize) display_entry "$1" ;;
     *) resource_entry "$1" || return 1 ;;
   esac
   if ((${#MANAGER[@]} > 0)); then NEEDS+=("${MANAGER[0]}"); fi
@@ -826,11 +845,55 @@ not_viewable() { ! is_viewable "$1"; }
 
 help_placed() { placed_undecorated "$HELP" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"; }
 
+# watch_place WINDOW GEOMETRY FILE: in the background, until FILE.stop
+# exists, writes into FILE every place ("X Y WIDTH HEIGHT") other than
+# GEOMETRY that the window is seen at.
+watch_place() {
+  (
+    local got
+    while [[ ! -e $3.stop ]]; do
+      got=$(inside_geometry "$1")
+      [[ $got == "$2" ]] || printf '%s\n' "$got" >>"$3"
+      sleep "$PLACE_POLL_SECONDS"
+    done
+  ) &
+  desktop_track $!
+}
+
+# stayed_in_place FILE: the window watch_place watched was never seen
+# elsewhere; ends the watch.
+stayed_in_place() {
+  : >"$1.stop"
+  sleep "$PLACE_POLL_SECONDS"
+  NOTE=""
+  [[ ! -s $1 ]] && return 0
+  NOTE="seen at $(sort -u "$1" | head -n 3 | tr '\n' ';')"
+  return 1
+}
+
+# record_places TITLE FILE: in the background, the places where windows of
+# that title show, as the server reports them (abc-place-watch), from now
+# on; returns once the recorder hears of every new window.
+record_places() {
+  "$PLACE_WATCH" "$1" >"$2" 2>/dev/null &
+  desktop_track $!
+  wait_until "$EVENT_SECONDS" grep -q '^ready$' "$2"
+}
+
+# shown_only_at FILE GEOMETRY: every place that record_places saw a window
+# shown at is GEOMETRY, and it saw one shown.
+shown_only_at() {
+  local places
+  places=$(awk '$2 == "shown" { print $3, $4, $5, $6 }' "$1" | sort | uniq -c | sed 's/^ *//')
+  NOTE="shown at: ${places//$'\n'/; }"
+  [[ -n $places ]] && ! awk '$2 == "shown" { print $3, $4, $5, $6 }' "$1" | grep -v -x -q "$2"
+}
+
 help_settled() { help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
 
 # One run of the program on the desktop as a user meets it.
 session() {
-  local f1_ms hidden where
+  local f1_ms hidden where moved places
   HELP=""
   start_abc
   check "shows its main window and the backdrop" abc_windows_shown || {
@@ -853,6 +916,10 @@ session() {
     # The point lies on the backdrop below the main window, off the panels.
     read -r area_x area_y _ area_h <<<"$(work_area)"
     BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
+    # Whatever the manager does as its focus goes to the backdrop and back,
+    # the main window stays where it is.
+    moved=$(desktop_tmp)/main-moved
+    watch_place "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" "$moved"
     point_at "${BACKDROP_POINT[@]}"
     check "the pointer over the backdrop leaves the keys with the main window$(keys_stay_how)" \
       keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
@@ -860,6 +927,7 @@ session() {
     check "a click on the backdrop leaves the keys with the main window$(keys_stay_how)" \
       keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
     check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
+    check "the main window stays at ($MAIN_LEFT, $MAIN_TOP) meanwhile" stayed_in_place "$moved"
   fi
 
   # The pointer stays over the backdrop: where the focus follows the
@@ -873,6 +941,8 @@ session() {
     check "a click on the main window gives it the keys back" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
     where="after a click on the main window"
   fi
+  places=$(desktop_tmp)/help-places
+  if [[ $WATCH_PLACES == yes ]]; then record_places "$HELP_TITLE" "$places"; fi
   f1_ms=$(now_ms)
   press F1
   HELP=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
@@ -884,6 +954,10 @@ session() {
     # for together, and then each is judged.
     wait_until "$HELP_SETTLE_SECONDS" help_settled
     check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" help_placed
+    if [[ $WATCH_PLACES == yes ]]; then
+      check "help window never shown anywhere else, not even for a moment" \
+        shown_only_at "$places" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"
+    fi
     check "help window lies above the main window" lies_below "$MAIN" "$HELP"
     check "help window holds the keys while shown" holds_keys "$HELP"
     check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
@@ -980,6 +1054,12 @@ HELP_OFFSET=($((HELP_LEFT - MAIN_LEFT)) $((HELP_TOP - MAIN_TOP)))
 WIDE_SCREEN=(2048 768)
 LEFT_MONITOR=(1024/270x768/203+0+0 "0 0 1024 768")
 RIGHT_MONITOR=(1024/270x768/203+1024+0 "1024 0 1024 768")
+# Three monitors side by side, the middle one primary, which is then
+# removed while the piece runs: the first one listed is the primary one
+# after that.
+WIDER_SCREEN=(3072 768)
+MIDDLE_MONITOR=("${RIGHT_MONITOR[@]}")
+FAR_RIGHT_MONITOR=(1024/270x768/203+2048+0 "2048 0 1024 768")
 # The screen that grows while the piece runs: Xvfb offers the sizes up to
 # the one it starts with, once each is made a mode of its output.
 SMALL_SCREEN=(1024 768)
@@ -1025,6 +1105,12 @@ display_entry() {
       display_layout "${WIDE_SCREEN[@]}" "${RIGHT_MONITOR[1]}"
       MONITORS=("left ${LEFT_MONITOR[0]} screen" "*right ${RIGHT_MONITOR[0]} none")
       START=start_monitors RUN=monitors_session
+      ;;
+    monitor-removed)
+      display_layout "${WIDER_SCREEN[@]}" "${MIDDLE_MONITOR[1]}"
+      MONITORS=("left ${LEFT_MONITOR[0]} none" "*middle ${MIDDLE_MONITOR[0]} none"
+        "right ${FAR_RIGHT_MONITOR[0]} screen")
+      START=start_monitors RUN=monitor_removed_session
       ;;
     screen-resize)
       display_layout "${SMALL_SCREEN[@]}" ""
@@ -1090,6 +1176,57 @@ monitors_session() {
   fi
   stop_abc
   session
+}
+
+# The help window lies over the main window's corner, wherever that is.
+main_help_placed() {
+  local x y
+  read -r x y _ <<<"$(inside_geometry "$MAIN")"
+  geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT"
+}
+
+# The primary monitor is removed while the piece runs: the backdrop moves to
+# the monitor that is primary now, and after a help window the keys are back
+# with the main window, whatever the manager did with the windows meanwhile.
+monitor_removed_session() {
+  local f1_ms hidden
+  start_abc
+  check "shows its main window and the backdrop" abc_windows_shown || {
+    stop_abc
+    return
+  }
+  check "backdrop covers the primary monitor ($PRIMARY_MONITOR)" \
+    wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+  check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  xrandr --delmonitor middle >/dev/null
+  PRIMARY_MONITOR=${LEFT_MONITOR[1]}
+  # The main window now lies where no monitor is: openbox moves it, and the
+  # help window, onto one, the piece asks them back and then shows them
+  # without openbox, which goes on naming the last of them it focused as its
+  # active window. The X focus is what counts from here on.
+  ACTIVE=no
+  check "the primary monitor removed: backdrop covers the first one left ($PRIMARY_MONITOR)" \
+    wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+  check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  f1_ms=$(now_ms)
+  press F1
+  HELP=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
+  if check "F1 shows the help window" test -n "$HELP"; then
+    hidden=$(desktop_tmp)/help-hidden
+    watch_hiding "$HELP" "$hidden"
+    wait_until "$HELP_SETTLE_SECONDS" main_help_placed
+    check "help window at the main window's left + ${HELP_OFFSET[0]}, top + ${HELP_OFFSET[1]}" main_help_placed
+    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" wait_until "$EVENT_SECONDS" holds_keys "$HELP"
+    check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
+    check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
+      keys_back_after_hiding "$hidden"
+    check "and keeps them" keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+  fi
+  press Left Right Escape
+  check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "nothing on stderr" test ! -s "$ERR"
+  stop_abc
 }
 
 # The screen grows from the small size to the large one while the piece
