@@ -9,7 +9,9 @@
 // (WM_NAME) becomes viewable, or moves or changes size while it is, and
 // "MS hidden WINDOW" when it stops being viewable; MS is the monotonic
 // clock's milliseconds, X Y the place of the window's inside on the screen,
-// inside its X border. Runs until the display goes away or it is ended.
+// inside its X border. A window whose shape leaves nothing of it (an empty
+// bounding shape) counts as not shown. Runs until the display goes away or
+// it is ended.
 //
 // Each window made on the root from the start is followed with everything
 // around it: a window is viewable when it and every window that holds it
@@ -19,6 +21,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/shape.h>
 
 #include <cstdio>
 #include <ctime>
@@ -42,6 +45,7 @@ struct Followed {
   int height = 0;
   int border = 0;
   bool mapped = false;
+  bool empty_shape = false;
   // Whether it bears the name looked for, once it has one; and what was
   // last printed of it.
   std::optional<bool> named;
@@ -52,6 +56,7 @@ Display* display = nullptr;
 ::Window root = None;
 std::string name;
 std::map<::Window, Followed> windows;
+int shape_event_base = -1;
 
 long NowMs() {
   timespec now{};
@@ -87,6 +92,18 @@ void Follow(::Window window) {
     followed.height = attributes.height;
     followed.border = attributes.border_width;
     followed.mapped = attributes.map_state != IsUnmapped;
+    if (shape_event_base >= 0) {
+      XShapeSelectInput(display, window, ShapeNotifyMask);
+      Bool bounding_shaped = False;
+      Bool clip_shaped = False;
+      int ignored = 0;
+      unsigned int shape_width = 0;
+      unsigned int shape_height = 0;
+      unsigned int unused = 0;
+      XShapeQueryExtents(display, window, &bounding_shaped, &ignored, &ignored, &shape_width,
+                         &shape_height, &clip_shaped, &ignored, &ignored, &unused, &unused);
+      followed.empty_shape = bounding_shaped != False && (shape_width == 0 || shape_height == 0);
+    }
     window = parent;
   }
   XUngrabServer(display);
@@ -108,7 +125,7 @@ std::optional<std::pair<int, int>> ViewableAt(::Window window) {
   int y = 0;
   while (window != root) {
     auto it = windows.find(window);
-    if (it == windows.end() || !it->second.mapped) return std::nullopt;
+    if (it == windows.end() || !it->second.mapped || it->second.empty_shape) return std::nullopt;
     const Followed& followed = it->second;
     x += followed.x + followed.border;
     y += followed.y + followed.border;
@@ -135,6 +152,13 @@ void Report() {
 }
 
 void Observe(const XEvent& event) {
+  if (shape_event_base >= 0 && event.type == shape_event_base + ShapeNotify) {
+    const auto& shape = reinterpret_cast<const XShapeEvent&>(event);
+    if (auto it = windows.find(shape.window); it != windows.end() && shape.kind == ShapeBounding) {
+      it->second.empty_shape = shape.shaped != False && (shape.width == 0 || shape.height == 0);
+    }
+    return;
+  }
   switch (event.type) {
     case CreateNotify:
       if (event.xcreatewindow.parent == root) Follow(event.xcreatewindow.window);
@@ -192,6 +216,9 @@ int main(int argc, char** argv) {
   // A window may be gone before it is looked at.
   XSetErrorHandler(IgnoreErrors);
   root = DefaultRootWindow(display);
+  int shape_error_base = 0;
+  if (XShapeQueryExtension(display, &shape_event_base, &shape_error_base) == 0)
+    shape_event_base = -1;
   XSelectInput(display, root, SubstructureNotifyMask);
   XSync(display, False);
   std::printf("ready\n");
