@@ -29,6 +29,11 @@ struct ManagedWindow {
   std::uint32_t place_look_ms = 0;
   bool map_requested = false;  // mapped by the program, not yet shown
   std::uint32_t map_request_ms = 0;
+  // Mapped by the program but held back until the windows it showed before
+  // have been placed and their frames looked at, at most until this time
+  // (see Placement::Map).
+  bool map_held = false;
+  std::uint32_t map_held_until_ms = 0;
   bool activate_when_shown = false;
   bool mapped = false;
   // Known to be viewable (mapped, and so is every window around it): exposed
