@@ -35,6 +35,9 @@ struct ManagedWindow {
   bool map_held = false;
   std::uint32_t map_held_until_ms = 0;
   bool activate_when_shown = false;
+  // Shown by the manager with no visible part (an empty shape) until its
+  // place has been seen right (see Placement::Map).
+  bool hidden_in_place = false;
   bool mapped = false;
   // Known to be viewable (mapped, and so is every window around it): exposed
   // since it was last mapped, or shown without the manager, as a child of

@@ -1,6 +1,7 @@
 #include "platform/x11/wm/placement.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 
@@ -42,7 +43,11 @@ constexpr std::uint32_t kMapHoldLookMs = 10;
 
 }  // namespace
 
-Placement::Placement(const Context& context) : context_(context) {}
+Placement::Placement(const Context& context) : context_(context) {
+  int event_base = 0;
+  int error_base = 0;
+  shapes_ = XShapeQueryExtension(context_.display, &event_base, &error_base) != 0;
+}
 
 // A window that stays on top and is to be shown by the manager is held back
 // while a window the program showed before it (the backdrop, at the start)
@@ -81,6 +86,20 @@ void Placement::MapNow(::Window xwindow, ManagedWindow& window) {
   // starting, busy, or drop the request. The MapNotify that Observe sees
   // says when it has appeared; until then Tick repeats the request.
   window.map_held = false;
+  // A window that stays on top and is given to the manager is shown with no
+  // visible part until it is seen in its place: some managers place it by
+  // rules of their own as they map it (ratpoison centres every window, so
+  // the help window would show in the middle of the screen until it is put
+  // back, or taken from the manager). It shows once it is in place, when
+  // the manager has let the program put it there, or when it is taken from
+  // the manager; and at the latest when its place is no longer watched.
+  if (window.unmanaged) {
+    Reveal(xwindow, window);
+  } else if (shapes_ && window.stacking == WindowStacking::kTopmost) {
+    XShapeCombineRectangles(context_.display, xwindow, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
+                            Unsorted);
+    window.hidden_in_place = true;
+  }
   XMapRaised(context_.display, xwindow);
   window.map_requested = true;
   window.mapped = false;
@@ -112,6 +131,10 @@ void Placement::Observe(const XEvent& event) {
           record->place_watch_until_ms = NowMs() + kPlaceWatchMs;
           record->place_requests = 0;
           LookAtPlace(*record, kPlaceLookMs);
+          // Most managers have placed the window by the time they map it.
+          if (record->hidden_in_place && InPlace(event.xmap.window, *record)) {
+            Reveal(event.xmap.window, *record);
+          }
         }
       }
       break;
@@ -160,6 +183,10 @@ std::int32_t Placement::Tick(std::uint32_t now_ms) {
     if (next_ms < 0 || wait_ms < next_ms) next_ms = wait_ms;
   };
   for (auto& [xwindow, record] : context_.windows) {
+    if (record.hidden_in_place && record.mapped &&
+        static_cast<std::int32_t>(record.place_watch_until_ms - now_ms) <= 0) {
+      Reveal(xwindow, record);
+    }
     if (record.map_held) {
       if (static_cast<std::int32_t>(record.map_held_until_ms - now_ms) <= 0 ||
           !EarlierWindowUnsettled(record)) {
@@ -225,7 +252,10 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
     return;
   }
   if (record.placement == WindowPlacement::kMaximized && IsMaximizedByManager(xwindow)) return;
-  if (InPlace(xwindow, record)) return;
+  if (InPlace(xwindow, record)) {
+    Reveal(xwindow, record);
+    return;
+  }
   const Size size{record.bounds.Width(), record.bounds.Height()};
   if (record.place_requests == 0) {
     // A manager that does not frame windows may give the window an X border
@@ -258,6 +288,14 @@ bool Placement::InPlace(::Window xwindow, const ManagedWindow& record) {
   const Size size{record.bounds.Width(), record.bounds.Height()};
   const bool size_kept = record.size == Size{} || record.size == size;
   return x == record.bounds.left && y == record.bounds.top && size_kept;
+}
+
+void Placement::Reveal(::Window xwindow, ManagedWindow& record) {
+  if (!record.hidden_in_place) return;
+  record.hidden_in_place = false;
+  // No mask: the window's shape is its whole rectangle again.
+  XShapeCombineMask(context_.display, xwindow, ShapeBounding, 0, 0, None, ShapeSet);
+  XFlush(context_.display);
 }
 
 // A window shown without the manager is where the program puts it, but a

@@ -44,6 +44,8 @@ class Placement {
   void MapNow(::Window xwindow, ManagedWindow& window);
   // Whether the window is where and how the program puts it.
   bool InPlace(::Window xwindow, const ManagedWindow& record);
+  // Gives a window hidden in place its whole shape back.
+  void Reveal(::Window xwindow, ManagedWindow& record);
   // Whether a window the program showed before `window` is not yet shown,
   // or its frame not yet looked at (see Stacking).
   bool EarlierWindowUnsettled(const ManagedWindow& window);
@@ -56,6 +58,8 @@ class Placement {
   bool IsMaximizedByManager(::Window xwindow);
 
   const Context& context_;
+  // Whether the server can give a window a shape (the Shape extension).
+  bool shapes_ = false;
 };
 
 }  // namespace abc::x11::wm
