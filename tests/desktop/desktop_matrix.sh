@@ -812,8 +812,11 @@ watch_hiding() {
     local end_ms=$(($(now_ms) + HELP_HIDES_LATEST_MS)) hidden_ms keys_ms good_ms
     while wait_until_ms $((end_ms - $(now_ms))) not_viewable "$1"; do
       hidden_ms=$(now_ms) keys_ms="" good_ms=$(($(now_ms) + HIDDEN_FOR_GOOD_MS))
-      while (($(now_ms) < good_ms)) && ! is_viewable "$1"; do
+      # The keys are looked at first: on a loaded machine each look takes
+      # a while, and the one at the window would delay theirs.
+      while :; do
         if [[ -z $keys_ms ]] && holds_keys "$MAIN"; then keys_ms=$(now_ms); fi
+        if (($(now_ms) >= good_ms)) || is_viewable "$1"; then break; fi
         sleep "$DESKTOP_POLL_SECONDS"
       done
       is_viewable "$1" && continue
@@ -891,9 +894,17 @@ shown_only_at() {
 
 help_settled() { help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
 
+# seen_or SEEN CMD [ARGS...]: true when SEEN is yes (the condition was seen
+# to hold already), else CMD's verdict.
+seen_or() {
+  local seen=$1
+  shift
+  [[ $seen == yes ]] || "$@"
+}
+
 # One run of the program on the desktop as a user meets it.
 session() {
-  local f1_ms hidden where moved places
+  local f1_ms hidden where moved places settled
   HELP=""
   start_abc
   check "shows its main window and the backdrop" abc_windows_shown || {
@@ -952,14 +963,18 @@ session() {
     watch_hiding "$HELP" "$hidden"
     # The help window lives 5 s: its place, stacking and keys are waited
     # for together, and then each is judged.
-    wait_until "$HELP_SETTLE_SECONDS" help_settled
-    check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" help_placed
+    # Where all three were seen together, that sighting is the verdict: on a
+    # loaded machine, looking at each again may come after the window hid.
+    settled=""
+    if wait_until "$HELP_SETTLE_SECONDS" help_settled; then settled=yes; fi
+    check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" \
+      seen_or "$settled" help_placed
     if [[ $WATCH_PLACES == yes ]]; then
       check "help window never shown anywhere else, not even for a moment" \
         shown_only_at "$places" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"
     fi
-    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
-    check "help window holds the keys while shown" holds_keys "$HELP"
+    check "help window lies above the main window" seen_or "$settled" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" seen_or "$settled" holds_keys "$HELP"
     check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
     check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
       keys_back_after_hiding "$hidden"
