@@ -181,8 +181,9 @@ desktop_entry() {
     # The packaged configuration (/etc/spectrwm.conf). spectrwm frames every
     # window with a 1-pixel border that no window can ask away, names as
     # active window whichever it focused itself last (the X focus is what
-    # counts there), and its focus follows the pointer.
-    spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any ;;
+    # counts there), and its focus follows the pointer. It centres every
+    # dialog, the help window too, until asked to put it back.
+    spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any WATCH_PLACES=yes ;;
     # The built-in configuration, as a user without ~/.xmonad has it: no
     # EWMH at all, a 1-pixel border round every window it manages, and the
     # focus follows the pointer. xmonad keeps its own stacking order, so the

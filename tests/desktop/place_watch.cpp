@@ -164,7 +164,10 @@ void Observe(const XEvent& event) {
       if (event.xcreatewindow.parent == root) Follow(event.xcreatewindow.window);
       break;
     case ConfigureNotify:
-      if (auto it = windows.find(event.xconfigure.window); it != windows.end()) {
+      // A manager's own report (ICCCM) gives the place on the root, not in
+      // the parent: only the server's count.
+      if (auto it = windows.find(event.xconfigure.window);
+          it != windows.end() && event.xconfigure.send_event == False) {
         it->second.x = event.xconfigure.x;
         it->second.y = event.xconfigure.y;
         it->second.width = event.xconfigure.width;
