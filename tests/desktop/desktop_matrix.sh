@@ -34,12 +34,14 @@ source "$HERE/session_lib.sh"
 BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
 ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 spectrwm xmonad herbstluftwm
-  evilwm none mutter sway kwin_wayland twm weston weston-nested openbox-race openbox-signals)
+  evilwm lwm ratpoison none mutter sway kwin_wayland twm weston weston-nested openbox-race
+  openbox-signals)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
 
 ABC=$(find_program abc) || exit 1
 MANAGER_PROBE=$(find_program abc-manager-probe) || exit 1
+PLACE_WATCH=$(find_program abc-place-watch) || exit 1
 
 # The start-up race: starts of the program together with the manager, and
 # how long each may take to show its main window.
@@ -89,6 +91,10 @@ sleep_ms() { sleep "$(($1 / 1000)).$(printf '%03d' $(($1 % 1000)))"; }
 #             spectrwm): there, undecorated means no title bar, a border as
 #             wide on every side
 #   MODE      checks, or notes where the results are written down only
+#   WATCH_PLACES  yes where the help window's places are recorded from the
+#             server's reports (abc-place-watch) from the moment it is
+#             made: it must never show anywhere but its place, not even for
+#             a moment, where the manager places dialogs by rules of its own
 #   RUN       the function that drives the program: session by default
 desktop_entry() {
   case $1 in
@@ -121,7 +127,9 @@ desktop_entry() {
     # window with a 1-pixel border that no window can ask away, names as
     # active window whichever it focused itself last (the X focus is what
     # counts there), and its focus follows the pointer.
-    spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any ;;
+    # It centres every dialog, the help window too, until asked to put it
+    # back.
+    spectrwm) MANAGER=(spectrwm) ACTIVE=no BORDERS=yes POINTER_FOCUS=any WATCH_PLACES=yes ;;
     # The built-in configuration, as a user without ~/.xmonad has it: no
     # EWMH at all, a 1-pixel border round every window it manages, and the
     # focus follows the pointer. xmonad keeps its own stacking order, so the
@@ -137,6 +145,16 @@ desktop_entry() {
     # evilwm then names as its active window while the program has taken the
     # keys back: the X focus is what counts there.
     evilwm) MANAGER=(evilwm) READY=redirect ACTIVE=no POINTER_FOCUS=any ;;
+    # lwm gives every window a title bar, so the program takes its windows
+    # that stay on top from it; lwm withdraws a window but keeps it in its
+    # frame, and goes on moving it as its own whenever its focus changes
+    # (the pointer entering the backdrop is enough). Its focus follows the
+    # pointer, to the backdrop too.
+    lwm) MANAGER=(lwm) ACTIVE=no POINTER_FOCUS=any ;;
+    # ratpoison gives every window a 1-pixel X border and centres every
+    # window it maps whatever its position hints say: the main window's
+    # place is the centre anyway, the help window's is not.
+    ratpoison) MANAGER=(ratpoison) READY=redirect ACTIVE=no BORDERS=yes WATCH_PLACES=yes ;;
     none) READY=nothing ACTIVE=no ;;
     # twm gives every window a title bar (it reads no request for none), so
     # the program shows its windows that stay on top without it; its focus

@@ -6,6 +6,10 @@
 #                   backdrop covers the primary monitor and no more, then a
 #                   whole session (session_lib.sh) there
 #   monitors-right  the same with the primary monitor right
+#   monitor-removed three monitors side by side, the middle one primary,
+#                   which is removed while the piece runs: the backdrop
+#                   moves to the one primary then, and after a help window
+#                   the keys are back with the main window within 0.5 s
 #   screen-resize   the screen grows from 1024 x 768 to 1280 x 1024 while
 #                   the piece runs, then shrinks back: the backdrop follows
 #                   each time, the main window stays where it was first
@@ -28,7 +32,7 @@ source "$HERE/session_lib.sh"
 BUILD_DIR=${1:?usage: monitors.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
-if ((${#ROWS[@]} == 0)); then ROWS=(monitors-left monitors-right screen-resize); fi
+if ((${#ROWS[@]} == 0)); then ROWS=(monitors-left monitors-right monitor-removed screen-resize); fi
 
 ABC=$(find_program abc) || exit 1
 
@@ -39,6 +43,12 @@ ABC=$(find_program abc) || exit 1
 WIDE_SCREEN=(2048 768)
 LEFT_MONITOR=(1024/270x768/203+0+0 "0 0 1024 768")
 RIGHT_MONITOR=(1024/270x768/203+1024+0 "1024 0 1024 768")
+# Three monitors side by side, the middle one primary, which is then
+# removed while the piece runs: the first one listed is the primary one
+# after that.
+WIDER_SCREEN=(3072 768)
+MIDDLE_MONITOR=("${RIGHT_MONITOR[@]}")
+FAR_RIGHT_MONITOR=(1024/270x768/203+2048+0 "2048 0 1024 768")
 # The screen that grows while the piece runs: Xvfb offers the sizes up to
 # the one it starts with, once each is made a mode of its output.
 SMALL_SCREEN=(1024 768)
@@ -58,6 +68,12 @@ monitors_entry() {
       display_layout "${WIDE_SCREEN[@]}" "${RIGHT_MONITOR[1]}"
       MONITORS=("left ${LEFT_MONITOR[0]} screen" "*right ${RIGHT_MONITOR[0]} none")
       START=start_monitors RUN=monitors_session
+      ;;
+    monitor-removed)
+      display_layout "${WIDER_SCREEN[@]}" "${MIDDLE_MONITOR[1]}"
+      MONITORS=("left ${LEFT_MONITOR[0]} none" "*middle ${MIDDLE_MONITOR[0]} none"
+        "right ${FAR_RIGHT_MONITOR[0]} screen")
+      START=start_monitors RUN=monitor_removed_session
       ;;
     screen-resize)
       display_layout "${SMALL_SCREEN[@]}" ""
@@ -124,6 +140,57 @@ monitors_session() {
   fi
   stop_abc
   session
+}
+
+# The help window lies over the main window's corner, wherever that is.
+main_help_placed() {
+  local x y
+  read -r x y _ <<<"$(inside_geometry "$MAIN")"
+  inside_geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT"
+}
+
+# The primary monitor is removed while the piece runs: the backdrop moves to
+# the monitor that is primary now, and after a help window the keys are back
+# with the main window, whatever the manager did with the windows meanwhile.
+monitor_removed_session() {
+  local f1_ms hidden
+  start_abc
+  check "shows its main window and the backdrop" abc_windows_shown || {
+    stop_abc
+    return
+  }
+  check "backdrop covers the primary monitor ($PRIMARY_MONITOR)" \
+    wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+  check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  xrandr --delmonitor middle >/dev/null
+  PRIMARY_MONITOR=${LEFT_MONITOR[1]}
+  # The main window now lies where no monitor is: openbox moves it, and the
+  # help window, onto one, the piece asks them back and then shows them
+  # without openbox, which goes on naming the last of them it focused as its
+  # active window. The X focus is what counts from here on.
+  ACTIVE=no
+  check "the primary monitor removed: backdrop covers the first one left ($PRIMARY_MONITOR)" \
+    wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+  check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
+  f1_ms=$(now_ms)
+  press F1
+  HELP=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
+  if check "F1 shows the help window" test -n "$HELP"; then
+    hidden=$(desktop_tmp)/help-hidden
+    watch_hiding "$HELP" "$hidden"
+    wait_until "$HELP_SETTLE_SECONDS" main_help_placed
+    check "help window at the main window's left + ${HELP_OFFSET[0]}, top + ${HELP_OFFSET[1]}" main_help_placed
+    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" wait_until "$EVENT_SECONDS" holds_keys "$HELP"
+    check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
+    check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
+      keys_back_after_hiding "$hidden"
+    check "and keeps them" keeps_keys "$CLICK_WATCH_SECONDS" "$MAIN"
+  fi
+  press Left Right Escape
+  check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
+  check "nothing on stderr" test ! -s "$ERR"
+  stop_abc
 }
 
 # The screen grows from the small size to the large one while the piece

@@ -38,6 +38,8 @@
   KEYS_BACK_MS=500
   # A window hidden this long is hidden for good.
   HIDDEN_FOR_GOOD_MS=1000
+  # How often a window's place is looked at while it must stay where it is.
+  PLACE_POLL_SECONDS=0.02
   # The help window hides 5 s after its creation; polling sees it late,
   # never early.
   HELP_HIDES_EARLIEST_MS=4900
@@ -94,6 +96,7 @@ on_primary_monitor() {
 desktop_defaults() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes
   KEYS_ON=program CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
+  WATCH_PLACES=no
   display_layout "${STANDARD_SCREEN[@]}" ""
 }
 
@@ -501,8 +504,11 @@ watch_hiding() {
     local end_ms=$(($(now_ms) + HELP_HIDES_LATEST_MS)) hidden_ms keys_ms good_ms
     while wait_until_ms $((end_ms - $(now_ms))) not_viewable "$1"; do
       hidden_ms=$(now_ms) keys_ms="" good_ms=$(($(now_ms) + HIDDEN_FOR_GOOD_MS))
-      while (($(now_ms) < good_ms)) && ! is_viewable "$1"; do
+      # The keys are looked at first: on a loaded machine each look takes
+      # a while, and the one at the window would delay theirs.
+      while :; do
         if [[ -z $keys_ms ]] && holds_keys "$MAIN"; then keys_ms=$(now_ms); fi
+        if (($(now_ms) >= good_ms)) || is_viewable "$1"; then break; fi
         sleep "$DESKTOP_POLL_SECONDS"
       done
       is_viewable "$1" && continue
@@ -532,11 +538,63 @@ help_hides_in_time() {
 
 help_placed() { placed_undecorated "$HELP" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"; }
 
+# watch_place WINDOW GEOMETRY FILE: in the background, until FILE.stop
+# exists, writes into FILE every place ("X Y WIDTH HEIGHT") other than
+# GEOMETRY that the window is seen at.
+watch_place() {
+  (
+    local got
+    while [[ ! -e $3.stop ]]; do
+      got=$(inside_geometry "$1")
+      [[ $got == "$2" ]] || printf '%s\n' "$got" >>"$3"
+      sleep "$PLACE_POLL_SECONDS"
+    done
+  ) &
+  desktop_track $!
+}
+
+# stayed_in_place FILE: the window watch_place watched was never seen
+# elsewhere; ends the watch.
+stayed_in_place() {
+  : >"$1.stop"
+  sleep "$PLACE_POLL_SECONDS"
+  NOTE=""
+  [[ ! -s $1 ]] && return 0
+  NOTE="seen at $(sort -u "$1" | head -n 3 | tr '\n' ';')"
+  return 1
+}
+
+# record_places TITLE FILE: in the background, the places where windows of
+# that title show, as the server reports them (abc-place-watch), from now
+# on; returns once the recorder hears of every new window.
+record_places() {
+  "$PLACE_WATCH" "$1" >"$2" 2>/dev/null &
+  desktop_track $!
+  wait_until "$EVENT_SECONDS" grep -q '^ready$' "$2"
+}
+
+# shown_only_at FILE GEOMETRY: every place that record_places saw a window
+# shown at is GEOMETRY, and it saw one shown.
+shown_only_at() {
+  local places
+  places=$(awk '$2 == "shown" { print $3, $4, $5, $6 }' "$1" | sort | uniq -c | sed 's/^ *//')
+  NOTE="shown at: ${places//$'\n'/; }"
+  [[ -n $places ]] && ! awk '$2 == "shown" { print $3, $4, $5, $6 }' "$1" | grep -v -x -q "$2"
+}
+
 help_settled() { help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
+
+# seen_or SEEN CMD [ARGS...]: true when SEEN is yes (the condition was seen
+# to hold already), else CMD's verdict.
+seen_or() {
+  local seen=$1
+  shift
+  [[ $seen == yes ]] || "$@"
+}
 
 # One run of the program on the desktop as a user meets it.
 session() {
-  local f1_ms hidden where
+  local f1_ms hidden where moved places settled
   HELP=""
   start_abc
   check "shows its main window and the backdrop" abc_windows_shown || {
@@ -559,6 +617,10 @@ session() {
     # The point lies on the backdrop below the main window, off the panels.
     read -r area_x area_y _ area_h <<<"$(work_area)"
     BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
+    # Whatever the manager does as its focus goes to the backdrop and back,
+    # the main window stays where it is.
+    moved=$(desktop_tmp)/main-moved
+    watch_place "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" "$moved"
     point_at "${BACKDROP_POINT[@]}"
     check "the pointer over the backdrop leaves the keys with the main window$(keys_stay_how)" \
       keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
@@ -566,6 +628,7 @@ session() {
     check "a click on the backdrop leaves the keys with the main window$(keys_stay_how)" \
       keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
     check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
+    check "the main window stays at ($MAIN_LEFT, $MAIN_TOP) meanwhile" stayed_in_place "$moved"
   fi
 
   # The pointer stays over the backdrop: where the focus follows the
@@ -579,6 +642,8 @@ session() {
     check "a click on the main window gives it the keys back" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
     where="after a click on the main window"
   fi
+  places=$(desktop_tmp)/help-places
+  if [[ $WATCH_PLACES == yes ]]; then record_places "$HELP_TITLE" "$places"; fi
   f1_ms=$(now_ms)
   press F1
   HELP=$(find_window "$EVENT_SECONDS" --name "$HELP_TITLE")
@@ -587,11 +652,19 @@ session() {
     hidden=$(desktop_tmp)/help-hidden
     watch_hiding "$HELP" "$hidden"
     # The help window lives 5 s: its place, stacking and keys are waited
-    # for together, and then each is judged.
-    wait_until "$HELP_SETTLE_SECONDS" help_settled
-    check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" help_placed
-    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
-    check "help window holds the keys while shown" holds_keys "$HELP"
+    # for together, and then each is judged. Where all three were seen
+    # together, that sighting is the verdict: on a loaded machine, looking
+    # at each again may come after the window hid.
+    settled=""
+    if wait_until "$HELP_SETTLE_SECONDS" help_settled; then settled=yes; fi
+    check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" \
+      seen_or "$settled" help_placed
+    if [[ $WATCH_PLACES == yes ]]; then
+      check "help window never shown anywhere else, not even for a moment" \
+        shown_only_at "$places" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"
+    fi
+    check "help window lies above the main window" seen_or "$settled" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" seen_or "$settled" holds_keys "$HELP"
     check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
     check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
       keys_back_after_hiding "$hidden"

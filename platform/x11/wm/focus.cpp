@@ -304,9 +304,18 @@ void Focus::KeepFocus() {
     // (awesome keeps one) or another program's. The manager's active window
     // tells them apart.
     if (!ewmh) return;
+    // An active window that is one of the program's own, while the X focus
+    // is on a window that is not, is one the manager no longer focuses: it
+    // has let go of the window (openbox, once the program has taken its
+    // windows from it after a monitor went away) and keeps naming it while
+    // its focus falls to a window of its own. That focus is no other
+    // program's, and the keys are taken back.
     const auto active = ReadList<::Window>(context_.display, context_.root,
                                            context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
-    if (!active.empty() && !keyless(active.front())) return;
+    if (!active.empty() && !keyless(active.front()) &&
+        context_.windows.Find(active.front()) == nullptr) {
+      return;
+    }
   }
   // The keys are away: looked at again shortly, for a while, until they are
   // back. Between two managers, or between a manager's map and its frame's,

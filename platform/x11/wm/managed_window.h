@@ -29,7 +29,15 @@ struct ManagedWindow {
   std::uint32_t place_look_ms = 0;
   bool map_requested = false;  // mapped by the program, not yet shown
   std::uint32_t map_request_ms = 0;
+  // Mapped by the program but held back until the windows it showed before
+  // have been placed and their frames looked at, at most until this time
+  // (see Placement::Map).
+  bool map_held = false;
+  std::uint32_t map_held_until_ms = 0;
   bool activate_when_shown = false;
+  // Shown by the manager with no visible part (an empty shape) until its
+  // place has been seen right (see Placement::Map).
+  bool hidden_in_place = false;
   bool mapped = false;
   // Known to be viewable (mapped, and so is every window around it): exposed
   // since it was last mapped, or shown without the manager, as a child of

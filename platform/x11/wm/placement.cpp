@@ -1,6 +1,7 @@
 #include "platform/x11/wm/placement.h"
 
 #include <X11/Xatom.h>
+#include <X11/extensions/shape.h>
 
 #include <algorithm>
 
@@ -34,15 +35,71 @@ constexpr int kPlaceRequests = 2;
 constexpr long kMoveResizeStaticGravity = 10;
 constexpr long kMoveResizeAllGiven = 0xFL << 8U;
 constexpr long kMoveResizeFromApplication = 1L << 12U;
+// How long at most a window that stays on top is held back while the windows
+// shown before it are placed (see Map), and how often it is looked whether
+// they are meanwhile.
+constexpr std::uint32_t kMapHoldMs = 1000;
+constexpr std::uint32_t kMapHoldLookMs = 10;
 
 }  // namespace
 
-Placement::Placement(const Context& context) : context_(context) {}
+Placement::Placement(const Context& context) : context_(context) {
+  int event_base = 0;
+  int error_base = 0;
+  shapes_ = XShapeQueryExtension(context_.display, &event_base, &error_base) != 0;
+}
 
+// A window that stays on top and is to be shown by the manager is held back
+// while a window the program showed before it (the backdrop, at the start)
+// is not yet shown, or what the manager framed it with not yet looked at,
+// for at most kMapHoldMs. What the manager does to that window tells what it
+// will do to this one: lwm gives every window a title bar, the backdrop
+// too, and a manager learned to be one (Stacking) never gets the window
+// that stays on top, which is shown without it from the start. lwm could
+// not be given it for a moment: it keeps a window it was given as its own
+// after the window is withdrawn, and goes on moving and focusing it.
 void Placement::Map(::Window xwindow, ManagedWindow& window) {
+  if (!window.unmanaged && window.stacking == WindowStacking::kTopmost &&
+      EarlierWindowUnsettled(window)) {
+    window.mapped = false;
+    window.known_viewable = false;
+    window.map_held = true;
+    window.map_held_until_ms = NowMs() + kMapHoldMs;
+    return;
+  }
+  MapNow(xwindow, window);
+}
+
+bool Placement::EarlierWindowUnsettled(const ManagedWindow& window) {
+  for (auto& [xwindow, record] : context_.windows) {
+    if (&record == &window || !record.shown_by_program || record.unmanaged ||
+        record.stacking != WindowStacking::kNormal || record.shown_order > window.shown_order) {
+      continue;
+    }
+    if (record.map_requested || (record.mapped && !record.frame_checked)) return true;
+  }
+  return false;
+}
+
+void Placement::MapNow(::Window xwindow, ManagedWindow& window) {
   // The program never waits for the window to appear: the manager may be
   // starting, busy, or drop the request. The MapNotify that Observe sees
   // says when it has appeared; until then Tick repeats the request.
+  window.map_held = false;
+  // A window that stays on top and is given to the manager is shown with no
+  // visible part until it is seen in its place: some managers place it by
+  // rules of their own as they map it (ratpoison centres every window, so
+  // the help window would show in the middle of the screen until it is put
+  // back, or taken from the manager). It shows once it is in place, when
+  // the manager has let the program put it there, or when it is taken from
+  // the manager; and at the latest when its place is no longer watched.
+  if (window.unmanaged) {
+    Reveal(xwindow, window);
+  } else if (shapes_ && window.stacking == WindowStacking::kTopmost) {
+    XShapeCombineRectangles(context_.display, xwindow, ShapeBounding, 0, 0, nullptr, 0, ShapeSet,
+                            Unsorted);
+    window.hidden_in_place = true;
+  }
   XMapRaised(context_.display, xwindow);
   window.map_requested = true;
   window.mapped = false;
@@ -56,6 +113,7 @@ void Placement::Map(::Window xwindow, ManagedWindow& window) {
 void Placement::Withdrawn(::Window xwindow) {
   if (ManagedWindow* window = context_.windows.Find(xwindow)) {
     window->map_requested = false;
+    window->map_held = false;
     window->mapped = false;
     window->known_viewable = false;
   }
@@ -73,6 +131,10 @@ void Placement::Observe(const XEvent& event) {
           record->place_watch_until_ms = NowMs() + kPlaceWatchMs;
           record->place_requests = 0;
           LookAtPlace(*record, kPlaceLookMs);
+          // Most managers have placed the window by the time they map it.
+          if (record->hidden_in_place && InPlace(event.xmap.window, *record)) {
+            Reveal(event.xmap.window, *record);
+          }
         }
       }
       break;
@@ -120,6 +182,19 @@ std::int32_t Placement::Tick(std::uint32_t now_ms) {
     if (next_ms < 0 || wait_ms < next_ms) next_ms = wait_ms;
   };
   for (auto& [xwindow, record] : context_.windows) {
+    if (record.hidden_in_place && record.mapped &&
+        static_cast<std::int32_t>(record.place_watch_until_ms - now_ms) <= 0) {
+      Reveal(xwindow, record);
+    }
+    if (record.map_held) {
+      if (static_cast<std::int32_t>(record.map_held_until_ms - now_ms) <= 0 ||
+          !EarlierWindowUnsettled(record)) {
+        MapNow(xwindow, record);
+      } else {
+        sooner(kMapHoldLookMs);
+      }
+      continue;
+    }
     if (record.place_look_pending) {
       const auto left_ms = static_cast<std::int32_t>(record.place_look_ms - now_ms);
       if (left_ms > 0) {
@@ -176,14 +251,11 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
     return;
   }
   if (record.placement == WindowPlacement::kMaximized && IsMaximizedByManager(xwindow)) return;
-  int x = 0;
-  int y = 0;
-  ::Window child = None;
-  if (XTranslateCoordinates(context_.display, xwindow, context_.root, 0, 0, &x, &y, &child) == 0)
+  if (InPlace(xwindow, record)) {
+    Reveal(xwindow, record);
     return;
+  }
   const Size size{record.bounds.Width(), record.bounds.Height()};
-  const bool size_kept = record.size == Size{} || record.size == size;
-  if (x == record.bounds.left && y == record.bounds.top && size_kept) return;
   if (record.place_requests == 0) {
     // A manager that does not frame windows may give the window an X border
     // of its own: the window's place is that border's, outside the window.
@@ -202,6 +274,26 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record) {
   }
   ++record.place_requests;
   LookAtPlace(record, kPlaceLookMs);
+  XFlush(context_.display);
+}
+
+bool Placement::InPlace(::Window xwindow, const ManagedWindow& record) {
+  int x = 0;
+  int y = 0;
+  ::Window child = None;
+  if (XTranslateCoordinates(context_.display, xwindow, context_.root, 0, 0, &x, &y, &child) == 0) {
+    return false;
+  }
+  const Size size{record.bounds.Width(), record.bounds.Height()};
+  const bool size_kept = record.size == Size{} || record.size == size;
+  return x == record.bounds.left && y == record.bounds.top && size_kept;
+}
+
+void Placement::Reveal(::Window xwindow, ManagedWindow& record) {
+  if (!record.hidden_in_place) return;
+  record.hidden_in_place = false;
+  // No mask: the window's shape is its whole rectangle again.
+  XShapeCombineMask(context_.display, xwindow, ShapeBounding, 0, 0, None, ShapeSet);
   XFlush(context_.display);
 }
 

@@ -24,7 +24,8 @@ class Placement {
   Placement(const Placement&) = delete;
   Placement& operator=(const Placement&) = delete;
 
-  // Asks for the window to be shown and returns at once.
+  // Asks for the window to be shown and returns at once; a window that stays
+  // on top may be held back for a moment (see Map in placement.cpp).
   void Map(::Window xwindow, ManagedWindow& window);
   // The window is being hidden by the program.
   void Withdrawn(::Window xwindow);
@@ -40,6 +41,14 @@ class Placement {
 
  private:
   std::uint32_t NowMs() const { return context_.clock.NowMs32(); }
+  void MapNow(::Window xwindow, ManagedWindow& window);
+  // Whether the window is where and how the program puts it.
+  bool InPlace(::Window xwindow, const ManagedWindow& record);
+  // Gives a window hidden in place its whole shape back.
+  void Reveal(::Window xwindow, ManagedWindow& record);
+  // Whether a window the program showed before `window` is not yet shown,
+  // or its frame not yet looked at (see Stacking).
+  bool EarlierWindowUnsettled(const ManagedWindow& window);
   // Has the window's place looked at `delay_ms` from now, while it is
   // watched.
   void LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms);
@@ -49,6 +58,8 @@ class Placement {
   bool IsMaximizedByManager(::Window xwindow);
 
   const Context& context_;
+  // Whether the server can give a window a shape (the Shape extension).
+  bool shapes_ = false;
 };
 
 }  // namespace abc::x11::wm

@@ -277,13 +277,19 @@ void Stacking::TakeFromManager(ManagerTrait trait) {
 }
 
 // Every window of the program asks for no decorations. A manager that
-// frames one of those that stay on top with more than an even border round
-// it (a title bar) passes over that request, and will for every window.
+// frames one of them with more than an even border round it (a title bar)
+// passes over that request, and will for every window. The backdrop is
+// looked at too, as soon as it is shown: what its frame tells is known
+// before the windows that stay on top are first given to the manager (see
+// Placement::Map), which then holds none of them. A window the manager has
+// not framed is looked at again at its next show, but the backdrop is
+// counted as looked at, so that the windows held back for it go on.
 bool Stacking::TitledAgainstRequest(const std::vector<Placed>& shown) {
   for (const Placed& placed : shown) {
     ManagedWindow& record = *placed.record;
-    if (record.stacking != WindowStacking::kTopmost || record.unmanaged || record.frame_checked ||
-        record.toplevel == None || record.toplevel == placed.xwindow) {
+    if (record.unmanaged || record.frame_checked) continue;
+    if (record.toplevel == None || record.toplevel == placed.xwindow) {
+      if (record.stacking == WindowStacking::kNormal) record.frame_checked = true;
       continue;
     }
     record.frame_checked = true;
@@ -354,6 +360,17 @@ void Stacking::RaiseUnmanaged(const std::vector<Placed>& out_of_place) {
 // WM_STATE) before it is shown again, here without the manager. The wait
 // is Observe's and Tick's, never the program's.
 void Stacking::HandOver(::Window xwindow, ManagedWindow& record) {
+  if (record.map_held) {
+    // Not given to the manager yet: it is shown without it as soon as it
+    // is shown at all.
+    record.unmanaged = true;
+    XSetWindowAttributes attributes{};
+    attributes.override_redirect = True;
+    XChangeWindowAttributes(context_.display, xwindow, CWOverrideRedirect, &attributes);
+    placement_.PlaceUnmanaged(xwindow, record);
+    XFlush(context_.display);
+    return;
+  }
   record.handing_over = true;
   record.handover_until_ms = context_.clock.NowMs32() + kHandOverMs;
   record.unmanaged = true;
