@@ -189,7 +189,7 @@ monitor_removed_session() {
   fi
   press Left Right Escape
   check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
-  check "nothing on stderr" test ! -s "$ERR"
+  check "nothing on stderr" test ! -s "$LOG"
   stop_abc
 }
 
