@@ -1,5 +1,6 @@
 #include "platform/x11/common/x_errors.h"
 
+#include <signal.h>
 #include <unistd.h>
 
 #include "platform/process_exit.h"
@@ -47,6 +48,14 @@ extern "C" int OnTrappedXError(Display* display, XErrorEvent* error) {
 void InstallXErrorHandlers() {
   XSetErrorHandler(OnXError);
   XSetIOErrorHandler(OnXIoError);
+  // A write to a connection the server has closed raises SIGPIPE, whose
+  // default action would end the process with a signal status before Xlib
+  // learns of the break. Ignored, the write fails instead, Xlib calls the
+  // I/O error handler, and the program ends as for any lost display.
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
 }
 
 void WatchWindowLoss(::Window window) {

@@ -16,7 +16,8 @@ namespace abc::x11 {
 // The loss of the connection ends it: Xlib calls its handler when the
 // connection breaks and aborts the process itself if the handler returns,
 // so the handler ends the process, after one line on stderr, with
-// ABC_EXIT_DISPLAY_LOST.
+// ABC_EXIT_DISPLAY_LOST. SIGPIPE is ignored from then on, so that a write
+// to a closed connection comes to that handler too.
 void InstallXErrorHandlers();
 
 // Notes the errors that say `window` is gone (a request about it refused as
