@@ -16,21 +16,22 @@
 #include <vector>
 
 #include "platform/x11/common/atoms.h"
+#include "platform/x11/wm/server.h"
 #include "platform/x11/wm/traits.h"
 
 namespace abc::x11::wm {
 
 class Manager {
  public:
-  // `atoms` must outlive the manager.
-  Manager(Display* display, const Atoms& atoms);
+  // `server` and `atoms` must outlive the manager.
+  Manager(Server& server, const Atoms& atoms);
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
   void Observe(const XEvent& event);
-  // Selects again what the program hears from the root. SDL selects the
-  // root's events anew each time it makes a window, which replaces the
-  // program's selection; this is called after each window is made.
+  // Selects again what the program hears from the root. Called after each
+  // window is made, so that a selection made meanwhile by anyone on the
+  // program's connection does not stand in place of the program's.
   void SelectRootEvents();
 
   // Whether an EWMH manager runs that takes activation requests
@@ -43,13 +44,14 @@ class Manager {
   // and those learned of the manager that runs.
   ManagerTraits Traits();
   // Notes a trait that the manager has shown. It holds for as long as the
-  // same manager runs: one that takes over starts with none learned.
+  // same manager runs: one that takes over starts with none learned. The
+  // rules learn a trait only through Unmanaged::Learn, which also acts on it.
   void Learn(ManagerTrait trait);
 
  private:
   void ReadIfStale();
 
-  Display* display_;
+  Server& server_;
   ::Window root_;
   const Atoms& atoms_;
   // What the program's connection hears from the root: its property changes,

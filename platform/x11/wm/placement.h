@@ -7,20 +7,21 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <map>
 
-#include "platform/x11/common/atoms.h"
-#include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/wm/context.h"
+#include "platform/x11/wm/deadline.h"
 #include "platform/x11/wm/managed_window.h"
-#include "platform/x11/wm/manager.h"
-#include "platform/x11/wm/server_time.h"
 
 namespace abc::x11::wm {
 
+class Unmanaged;
+
 class Placement {
  public:
-  // `context` must outlive this.
-  explicit Placement(const Context& context);
+  // Every argument must outlive this; `unmanaged` is told of a manager that
+  // keeps a window's place or size of its own, and may be constructed later.
+  Placement(const Context& context, Unmanaged& unmanaged);
   Placement(const Placement&) = delete;
   Placement& operator=(const Placement&) = delete;
 
@@ -28,27 +29,53 @@ class Placement {
   void Map(::Window xwindow, ManagedWindow& window);
   // The window is being hidden by the program.
   void Withdrawn(::Window xwindow);
+  void Forget(::Window xwindow);
   // Puts a window shown without the manager where the program puts it, at
   // its size, without the border a manager may have given it.
   void PlaceUnmanaged(::Window xwindow, const ManagedWindow& record);
 
   void Observe(const XEvent& event);
   // Repeats the map requests that were not answered in time, and looks at
-  // the places that are due to be looked at. Returns the milliseconds until
-  // the next is due (negative: none pending).
-  std::int32_t Tick(std::uint32_t now_ms);
+  // the places that are due to be looked at.
+  void Tick(std::uint32_t now_ms);
+  // Shows `wake` when it wants to run next.
+  void Wake(NextWake& wake) const;
 
  private:
-  std::uint32_t NowMs() const { return context_.clock.NowMs32(); }
+  // What placement keeps of each window.
+  struct WindowPlace {
+    // Mapped by the program and not yet shown: the request is made again
+    // then.
+    Deadline map_retry;
+    // Until when, after the window was first shown, a move by the manager
+    // is corrected (see CorrectPlace); never looked at for a wake.
+    Deadline watch_ends;
+    // When the place is to be looked at next, if at all.
+    Deadline look;
+    // How many times the manager was asked to put the window back, and
+    // whether it kept its own place or size when asked as far as it can be.
+    int manager_requests = 0;
+    bool refused = false;
+    // How many times the program put back a window shown without the
+    // manager, which a manager letting go of it moved (KeepUnmanagedPlace).
+    int own_replaces = 0;
+    // The X border the server last reported for the window.
+    int border_width = 0;
+  };
+
+  std::uint32_t NowMs() const { return context_.NowMs(); }
   // Has the window's place looked at `delay_ms` from now, while it is
   // watched.
-  void LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms);
-  void CorrectPlace(::Window xwindow, ManagedWindow& record);
+  void LookAtPlace(const ManagedWindow& record, WindowPlace& place, std::uint32_t delay_ms);
+  void CorrectPlace(::Window xwindow, ManagedWindow& record, WindowPlace& place);
   void AskToMoveResize(::Window xwindow, const ManagedWindow& record);
-  void KeepUnmanagedPlace(const XConfigureEvent& configure, ManagedWindow& record);
+  void KeepUnmanagedPlace(const XConfigureEvent& configure, const ManagedWindow& record,
+                          WindowPlace& place);
   bool IsMaximizedByManager(::Window xwindow);
 
   const Context& context_;
+  Unmanaged& unmanaged_;
+  std::map<::Window, WindowPlace> places_;
 };
 
 }  // namespace abc::x11::wm
