@@ -11,9 +11,10 @@
 //
 // Adding a rule:
 // - What to observe: the events that tell of it reach the rule through its
-//   Observe, called below in the server's order; the requests the rule
-//   makes and the questions it asks go through the Server (server.h), never
-//   to Xlib, so that the rule runs in the unit tests.
+//   Observe, which WindowManagerLink::Observe calls in the server's order;
+//   the requests the rule makes and the questions it asks go through the
+//   Server (server.h), never to Xlib, so that the rule runs in the unit
+//   tests (tests/unit/x11_window_manager_test.cpp, a case a manager).
 // - Where to learn: a rule keeps what it knows of each window itself
 //   (ManagedWindow holds only what several rules read). What it learns of
 //   the manager, a ManagerTrait (traits.h), it records through
