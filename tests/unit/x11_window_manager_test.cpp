@@ -544,9 +544,14 @@ TEST(WindowManagerRules, EachManagerAskedWhatItNeedsWhenItNeedsIt) {
       next = std::find_if(next, requests.end(), [&expected](const Request& made) {
         return made.at_ms == expected.at_ms && made.text == expected.text;
       });
-      ASSERT_NE(next, requests.end()) << "no \"" << expected.text << "\" at " << expected.at_ms
-                                      << " ms, in order; the rules asked:\n"
-                                      << Log(requests);
+      if (next == requests.end()) {
+        // The case's later requests are looked for no further; the other
+        // cases still run.
+        ADD_FAILURE() << "no \"" << expected.text << "\" at " << expected.at_ms
+                      << " ms, in order; the rules asked:\n"
+                      << Log(requests);
+        break;
+      }
       ++next;
     }
     for (const std::string& never : c.never) {
