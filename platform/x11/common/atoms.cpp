@@ -59,4 +59,10 @@ Atoms::Atoms(Display* display) {
   XInternAtoms(display, texts.data(), static_cast<int>(kAtomCount), False, atoms_.data());
 }
 
+Atoms Atoms::Numbered(Atom first) {
+  Atoms atoms;
+  for (std::size_t i = 0; i < kAtomCount; ++i) atoms.atoms_[i] = first + i;
+  return atoms;
+}
+
 }  // namespace abc::x11

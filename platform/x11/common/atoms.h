@@ -43,10 +43,15 @@ enum class AtomName : std::uint8_t {
 class Atoms {
  public:
   explicit Atoms(Display* display);
+  // Atoms numbered in the names' order from `first`, as a server the
+  // program only makes up (the unit tests') would give them.
+  static Atoms Numbered(Atom first);
 
   Atom operator[](AtomName name) const { return atoms_[static_cast<std::size_t>(name)]; }
 
  private:
+  Atoms() = default;
+
   std::array<Atom, static_cast<std::size_t>(AtomName::kCount)> atoms_{};
 };
 

@@ -129,7 +129,7 @@ bool DesktopBackend::Open(std::string& error, const volatile sig_atomic_t* early
   // The screen's layout selects the root's events before the window-manager
   // rules, which keep what the connection hears from the root from then on.
   screen_layout_.emplace(display_);
-  window_manager_.emplace(display_, clock_);
+  window_manager_.emplace(display_, clock_, x11::ScreenLayout::kRootEvents);
   pointer_.emplace(display_);
   events_.emplace(
       display_, windows_, *screen_layout_, *window_manager_,

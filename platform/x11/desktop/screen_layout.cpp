@@ -30,10 +30,9 @@ ScreenLayout::ScreenLayout(Display* display)
                    RRScreenChangeNotifyMask | RRCrtcChangeNotifyMask | RROutputChangeNotifyMask);
   }
   // A monitor declared or removed brings only the root's ConfigureNotify.
-  // The layout is the first to ask anything of the root; the window-manager
-  // rules, made next, add their own selection to this one (see
-  // wm/manager.h).
-  XSelectInput(display_, root_, StructureNotifyMask);
+  // The window-manager rules, made next, select this again with their own
+  // events (see wm/manager.h).
+  XSelectInput(display_, root_, kRootEvents);
   layout_ = Read();
 }
 

@@ -20,9 +20,11 @@ namespace abc::x11 {
 
 class ScreenLayout {
  public:
-  // Selects the root's events that tell of a change. Made before the
-  // window-manager rules, which keep what the connection hears from the root
-  // (see wm/manager.h).
+  // The root's core events that tell of a change, which the window-manager
+  // rules' selection on the root keeps (see wm/manager.h).
+  static constexpr long kRootEvents = StructureNotifyMask;
+
+  // Selects the root's events that tell of a change.
   explicit ScreenLayout(Display* display);
   ScreenLayout(const ScreenLayout&) = delete;
   ScreenLayout& operator=(const ScreenLayout&) = delete;

@@ -2,11 +2,10 @@
 
 #include <X11/Xatom.h>
 
-#include <algorithm>
+#include <optional>
 #include <utility>
 
 #include "platform/x11/wm/manager_request.h"
-#include "platform/x11/wm/property_list.h"
 
 namespace abc::x11::wm {
 namespace {
@@ -26,35 +25,44 @@ constexpr long kActivationFromApplication = 1;
 
 Focus::Focus(const Context& context) : context_(context) {}
 
-void Focus::BeforeMap(::Window xwindow, ManagedWindow& window, Activation activation) {
+void Focus::BeforeMap(::Window xwindow, const ManagedWindow& window, Activation activation) {
   if (activation == Activation::kNoActivate || window.focus == WindowFocus::kNever) {
     // A user time of 0 asks the manager not to give a newly mapped window
     // the focus (EWMH, _NET_WM_USER_TIME).
     SetUserTime(xwindow, 0);
-    window.activate_when_shown = false;
+    activate_when_shown_.erase(xwindow);
   } else {
     // The time of the user's action that led to the window, where there was
     // one, lets managers with focus-stealing prevention give it the focus.
     if (context_.time.UserTime() != CurrentTime) {
       SetUserTime(xwindow, context_.time.UserTime());
     } else {
-      XDeleteProperty(context_.display, xwindow, context_.atoms[AtomName::kNetWmUserTime]);
+      context_.server.DeleteProperty(xwindow, context_.atoms[AtomName::kNetWmUserTime]);
     }
-    window.activate_when_shown = true;
+    activate_when_shown_.insert(xwindow);
     focus_owner_ = xwindow;
     focus_checks_left_ = kFocusChecksWhileAway;
   }
 }
 
 void Focus::Withdrawn(::Window xwindow) {
-  if (ManagedWindow* window = context_.windows.Find(xwindow)) window->activate_when_shown = false;
+  activate_when_shown_.erase(xwindow);
   if (focus_owner_ == xwindow) focus_owner_ = None;
   // An unmapped window loses the X focus at once; the server's FocusOut
   // comes later.
   if (focus_holder_ == xwindow) focus_holder_ = None;
 }
 
+void Focus::ActivateWhenShown(::Window xwindow, bool activate) {
+  if (activate) {
+    activate_when_shown_.insert(xwindow);
+  } else {
+    activate_when_shown_.erase(xwindow);
+  }
+}
+
 void Focus::Forget(::Window xwindow) {
+  activate_when_shown_.erase(xwindow);
   if (focus_owner_ == xwindow) focus_owner_ = None;
   if (focus_holder_ == xwindow) focus_holder_ = None;
 }
@@ -66,7 +74,7 @@ void Focus::Activate(::Window xwindow) {
   focus_checks_left_ = kFocusChecksWhileAway;
   if (!record->mapped) {
     // Not shown yet: asked for once it is.
-    record->activate_when_shown = true;
+    activate_when_shown_.insert(xwindow);
     return;
   }
   RequestActivation(xwindow, context_.time.KnownOrFetched(xwindow));
@@ -78,9 +86,8 @@ bool Focus::Viewable(::Window xwindow) {
     if (!record->mapped) return false;
     if (record->known_viewable) return true;
   }
-  XWindowAttributes attributes{};
-  return XGetWindowAttributes(context_.display, xwindow, &attributes) != 0 &&
-         attributes.map_state == IsViewable;
+  const std::optional<XWindowAttributes> attributes = context_.server.Attributes(xwindow);
+  return attributes.has_value() && attributes->map_state == IsViewable;
 }
 
 void Focus::RequestActivation(::Window xwindow, Time time) {
@@ -98,15 +105,15 @@ void Focus::RequestActivation(::Window xwindow, Time time) {
     // (spectrwm takes them only from pagers): whether this one did is seen
     // a little later.
     activation_asked_ = xwindow;
-    activation_check_ms_ = context_.clock.NowMs32() + kFocusCheckDelayMs;
+    activation_check_.ArmIn(context_.NowMs(), kFocusCheckDelayMs);
   } else {
     // No manager, one that knows no activation requests, or a window the
     // manager does not manage: the program raises the window and sets the
     // focus itself, as the ICCCM allows.
-    XRaiseWindow(context_.display, xwindow);
+    context_.server.Raise(xwindow);
     FocusDirectly(xwindow, context_.time.Fetch(xwindow));
   }
-  XFlush(context_.display);
+  context_.server.Flush();
 }
 
 void Focus::FocusDirectly(::Window xwindow, Time time) {
@@ -115,22 +122,20 @@ void Focus::FocusDirectly(::Window xwindow, Time time) {
   // window gets the focus at its next Expose, which comes when it becomes
   // viewable.
   if (!Viewable(xwindow)) return;
-  XSetInputFocus(context_.display, xwindow, RevertToParent, time);
+  context_.server.SetInputFocus(xwindow, time);
 }
 
 void Focus::SetUserTime(::Window xwindow, Time time) {
   const long value = static_cast<long>(time);
-  XChangeProperty(context_.display, xwindow, context_.atoms[AtomName::kNetWmUserTime], XA_CARDINAL,
-                  kPropertyFormat32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&value), 1);
+  context_.server.ChangeProperty(xwindow, context_.atoms[AtomName::kNetWmUserTime], XA_CARDINAL,
+                                 kPropertyFormat32, &value, 1);
 }
 
 void Focus::Observe(const XEvent& event) {
   switch (event.type) {
     case MapNotify:
-      if (ManagedWindow* record = context_.windows.Find(event.xmap.window);
-          record != nullptr && record->activate_when_shown) {
-        record->activate_when_shown = false;
+      if (context_.windows.Find(event.xmap.window) != nullptr &&
+          activate_when_shown_.erase(event.xmap.window) != 0) {
         RequestActivation(event.xmap.window, context_.time.KnownOrFetched(event.xmap.window));
         // A manager that shows windows but gives nobody the focus (some
         // compositors' X managers, when they have no keyboard) is found
@@ -164,8 +169,11 @@ void Focus::Observe(const XEvent& event) {
         break;
       }
       focus_owner_ = event.xfocus.window;
-      if (activation_asked_ == event.xfocus.window) activation_asked_ = None;
-      focus_check_pending_ = false;
+      if (activation_asked_ == event.xfocus.window) {
+        activation_asked_ = None;
+        activation_check_.Disarm();
+      }
+      focus_check_.Disarm();
       focus_checks_left_ = kFocusChecksWhileAway;
       break;
     }
@@ -186,9 +194,8 @@ void Focus::Observe(const XEvent& event) {
           message.message_type == context_.atoms[AtomName::kWmProtocols] &&
           message.format == kPropertyFormat32 &&
           static_cast<Atom>(message.data.l[0]) == context_.atoms[AtomName::kWmTakeFocus]) {
-        XSetInputFocus(context_.display, message.window, RevertToParent,
-                       static_cast<Time>(message.data.l[1]));
-        XFlush(context_.display);
+        context_.server.SetInputFocus(message.window, static_cast<Time>(message.data.l[1]));
+        context_.server.Flush();
       }
       break;
     }
@@ -213,16 +220,13 @@ void Focus::FollowFocus(const XFocusChangeEvent& event) {
 }
 
 void Focus::CheckFocusIn(std::uint32_t delay_ms) {
-  focus_check_pending_ = true;
-  focus_check_ms_ = context_.clock.NowMs32() + delay_ms;
+  focus_check_.ArmIn(context_.NowMs(), delay_ms);
 }
 
-std::int32_t Focus::Tick(std::uint32_t now_ms) {
-  if (activation_asked_ != None && static_cast<std::int32_t>(activation_check_ms_ - now_ms) <= 0) {
-    CheckActivation();
-  }
-  if (focus_check_pending_ && static_cast<std::int32_t>(focus_check_ms_ - now_ms) <= 0) {
-    focus_check_pending_ = false;
+void Focus::Tick(std::uint32_t now_ms) {
+  if (activation_check_.Due(now_ms)) CheckActivation();
+  if (focus_check_.Due(now_ms)) {
+    focus_check_.Disarm();
     if (focus_owner_ != None && context_.time.Answers(focus_owner_)) {
       KeepFocus();
     } else if (focus_owner_ != None && focus_checks_left_ > 0) {
@@ -231,15 +235,11 @@ std::int32_t Focus::Tick(std::uint32_t now_ms) {
       CheckFocusIn(kFocusCheckDelayMs);
     }
   }
-  std::int32_t next_ms = -1;
-  if (activation_asked_ != None) {
-    next_ms = std::max(static_cast<std::int32_t>(activation_check_ms_ - now_ms), 0);
-  }
-  if (focus_check_pending_) {
-    const std::int32_t check_ms = std::max(static_cast<std::int32_t>(focus_check_ms_ - now_ms), 0);
-    if (next_ms < 0 || check_ms < next_ms) next_ms = check_ms;
-  }
-  return next_ms;
+}
+
+void Focus::Wake(NextWake& wake) const {
+  wake.Consider(activation_check_);
+  wake.Consider(focus_check_);
 }
 
 // Managers whose focus follows the pointer may give the backdrop the focus
@@ -257,6 +257,7 @@ void Focus::TakeBackFrom(::Window refusing) {
 
 void Focus::CheckActivation() {
   const ::Window asked = std::exchange(activation_asked_, None);
+  activation_check_.Disarm();
   if (asked != focus_owner_ || focus_holder_ == asked) return;
   const ManagedWindow* record = context_.windows.Find(asked);
   if (record == nullptr || !record->mapped) return;
@@ -269,7 +270,7 @@ void Focus::CheckActivation() {
   // The manager passed over the request: the window takes the focus itself,
   // at the time the server has just given.
   FocusDirectly(asked, context_.time.KnownOrFetched(asked));
-  XFlush(context_.display);
+  context_.server.Flush();
 }
 
 // The keys must not end up with nobody while the program runs. They do when
@@ -285,9 +286,7 @@ void Focus::CheckActivation() {
 void Focus::KeepFocus() {
   const ManagedWindow* owner = context_.windows.Find(focus_owner_);
   if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
-  ::Window focus = None;
-  int revert_to = 0;
-  XGetInputFocus(context_.display, &focus, &revert_to);
+  const ::Window focus = context_.server.FocusWindow();
   auto keyless = [this](::Window window) {
     const ManagedWindow* record = context_.windows.Find(window);
     return window == None || window == PointerRoot || window == context_.root ||
@@ -310,8 +309,8 @@ void Focus::KeepFocus() {
     // windows from it after a monitor went away) and keeps naming it while
     // its focus falls to a window of its own. That focus is no other
     // program's, and the keys are taken back.
-    const auto active = ReadList<::Window>(context_.display, context_.root,
-                                           context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
+    const auto active = context_.server.ReadList32(
+        context_.root, context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
     if (!active.empty() && !keyless(active.front()) &&
         context_.windows.Find(active.front()) == nullptr) {
       return;
@@ -333,7 +332,7 @@ void Focus::KeepFocus() {
   if (!Viewable(focus_owner_)) return;
   focus_retake_asked_ = false;
   FocusDirectly(focus_owner_, context_.time.Fetch(focus_owner_));
-  XFlush(context_.display);
+  context_.server.Flush();
 }
 
 }  // namespace abc::x11::wm

@@ -8,14 +8,12 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <set>
 
 #include "platform/backend.h"
-#include "platform/x11/common/atoms.h"
-#include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/wm/context.h"
+#include "platform/x11/wm/deadline.h"
 #include "platform/x11/wm/managed_window.h"
-#include "platform/x11/wm/manager.h"
-#include "platform/x11/wm/server_time.h"
 
 namespace abc::x11::wm {
 
@@ -29,7 +27,7 @@ class Focus {
   // Before the program maps the window: with kActivate the window asks for
   // the focus as soon as the server shows it; with kNoActivate it asks not
   // to be given it.
-  void BeforeMap(::Window xwindow, ManagedWindow& window, Activation activation);
+  void BeforeMap(::Window xwindow, const ManagedWindow& window, Activation activation);
   // The window is being hidden by the program.
   void Withdrawn(::Window xwindow);
   void Forget(::Window xwindow);
@@ -41,11 +39,14 @@ class Focus {
   void RequestActivation(::Window xwindow, Time time);
   // The window of the program that should hold the focus (None: none).
   ::Window Owner() const { return focus_owner_; }
+  // Whether the window asks for the focus as soon as the server shows it.
+  void ActivateWhenShown(::Window xwindow, bool activate);
 
   void Observe(const XEvent& event);
-  // Looks at the focus when a look is due. Returns the milliseconds until
-  // the next look (negative: none pending).
-  std::int32_t Tick(std::uint32_t now_ms);
+  // Looks at the focus when a look is due.
+  void Tick(std::uint32_t now_ms);
+  // Shows `wake` when it wants to run next.
+  void Wake(NextWake& wake) const;
 
  private:
   bool Viewable(::Window xwindow);
@@ -70,17 +71,18 @@ class Focus {
   // The window of the program that holds the X focus now, as the server's
   // focus events tell (None: none of them).
   ::Window focus_holder_ = None;
+  // The windows that ask for the focus as soon as the server shows them.
+  std::set<::Window> activate_when_shown_;
   // When the focus is to be looked at next (see KeepFocus), if at all.
-  bool focus_check_pending_ = false;
+  Deadline focus_check_;
   // Whether the last attempt to take the focus back went through the manager.
   bool focus_retake_asked_ = false;
   int focus_checks_left_ = 0;
-  std::uint32_t focus_check_ms_ = 0;
   // The window whose activation was last asked of the manager, until the
   // focus has come to it, and when it is to be looked at whether it has
-  // (see CheckActivation).
+  // (see CheckActivation): armed while there is one.
   ::Window activation_asked_ = None;
-  std::uint32_t activation_check_ms_ = 0;
+  Deadline activation_check_;
 };
 
 }  // namespace abc::x11::wm

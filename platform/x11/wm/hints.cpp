@@ -10,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/x11/wm/property_list.h"
-
 namespace abc::x11::wm {
 namespace {
 
@@ -31,22 +29,18 @@ constexpr std::size_t kHostNameLength = 256;
 
 // The window's class (WM_CLASS), by which desktops group and name windows;
 // none when the class is empty.
-void SetClass(Display* display, ::Window xwindow, const std::string& class_name) {
-  if (class_name.empty()) return;
-  std::string name = class_name;
-  std::string klass = class_name;
-  XClassHint hint{name.data(), klass.data()};
-  XSetClassHint(display, xwindow, &hint);
+void SetClass(Server& server, ::Window xwindow, const std::string& class_name) {
+  if (!class_name.empty()) server.SetClass(xwindow, class_name);
 }
 
 }  // namespace
 
-WindowHints::WindowHints(Display* display, const Atoms& atoms, Manager& manager,
+WindowHints::WindowHints(Server& server, const Atoms& atoms, Manager& manager,
                          ManagedWindows& windows)
-    : display_(display), atoms_(atoms), manager_(manager), windows_(windows) {}
+    : server_(server), atoms_(atoms), manager_(manager), windows_(windows) {}
 
 WindowHints::~WindowHints() {
-  if (group_leader_ != None) XDestroyWindow(display_, group_leader_);
+  if (group_leader_ != None) server_.DestroyWindow(group_leader_);
 }
 
 ::Window WindowHints::GroupLeader(const WindowSpec& spec) {
@@ -56,15 +50,15 @@ WindowHints::~WindowHints() {
   // shows or manages. The program's windows come and go in any order, so
   // none of them is the leader. It carries the windows' class, where
   // desktops look for the program's name.
-  group_leader_ = XCreateSimpleWindow(display_, DefaultRootWindow(display_), -1, -1, 1, 1, 0, 0, 0);
-  SetClass(display_, group_leader_, spec.class_name);
+  group_leader_ = server_.CreateHiddenWindow();
+  SetClass(server_, group_leader_, spec.class_name);
   return group_leader_;
 }
 
 void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
   ManagedWindow& record = windows_.Add(xwindow);
   record.focus = spec.focus;
-  SetClass(display_, xwindow, spec.class_name);
+  SetClass(server_, xwindow, spec.class_name);
   SetTitle(xwindow, spec.caption);
   record.stacking = spec.stacking;
 
@@ -87,11 +81,7 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
                                  traits.Has(ManagerTrait::kTitlesEveryWindow) ||
                                  traits.Has(ManagerTrait::kKeepsItsOwnPlaces);
   record.unmanaged = topmost_unmanaged && spec.stacking == WindowStacking::kTopmost;
-  if (record.unmanaged) {
-    XSetWindowAttributes attributes{};
-    attributes.override_redirect = True;
-    XChangeWindowAttributes(display_, xwindow, CWOverrideRedirect, &attributes);
-  }
+  if (record.unmanaged) server_.SetOverrideRedirect(xwindow);
   const bool takes_input =
       spec.focus == WindowFocus::kAccepts ||
       (topmost_unmanaged && traits.Has(ManagerTrait::kFocusOnlyWithinFocusedProgram));
@@ -101,9 +91,11 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
   // tile.
   const Atom type = owner != None ? atoms_[AtomName::kNetWmWindowTypeDialog]
                                   : atoms_[AtomName::kNetWmWindowTypeNormal];
-  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-  if (owner != None) XSetTransientForHint(display_, xwindow, owner);
+  server_.ChangeProperty(xwindow, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
+                         &type, 1);
+  if (owner != None) {
+    server_.ChangeProperty(xwindow, XA_WM_TRANSIENT_FOR, XA_WINDOW, kPropertyFormat32, &owner, 1);
+  }
 
   std::vector<Atom> states;
   if (spec.stacking == WindowStacking::kTopmost)
@@ -120,16 +112,14 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
     states.push_back(atoms_[AtomName::kNetWmStateMaximizedVert]);
     states.push_back(atoms_[AtomName::kNetWmStateMaximizedHorz]);
   }
-  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(states.data()),
-                  static_cast<int>(states.size()));
+  server_.ChangeProperty(xwindow, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
+                         states.data(), static_cast<int>(states.size()));
 
   SetIcon(xwindow, spec.icon);
 
   const MotifWmHints motif{kMotifHintsDecorations, 0, 0, 0, 0};
-  XChangeProperty(display_, xwindow, atoms_[AtomName::kMotifWmHints],
-                  atoms_[AtomName::kMotifWmHints], kPropertyFormat32, PropModeReplace,
-                  reinterpret_cast<const unsigned char*>(&motif), kMotifHintsLength);
+  server_.ChangeProperty(xwindow, atoms_[AtomName::kMotifWmHints], atoms_[AtomName::kMotifWmHints],
+                         kPropertyFormat32, &motif, kMotifHintsLength);
 
   // The focus model (ICCCM 4.1.7). A window that takes the focus is
   // "locally active": the manager gives it the focus and may also send it
@@ -142,7 +132,7 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
   hints.input = takes_input ? True : False;
   hints.initial_state = NormalState;
   hints.window_group = GroupLeader(spec);
-  XSetWMHints(display_, xwindow, &hints);
+  server_.SetWmHints(xwindow, hints);
 
   // The protocols the window answers (ICCCM 4.1.2.7): a close asked by the
   // manager comes as a message rather than the window's destruction, and
@@ -150,7 +140,7 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
   // so that no manager offers to end it as hung. WM_TAKE_FOCUS as above.
   std::vector<Atom> protocols = {atoms_[AtomName::kWmDeleteWindow], atoms_[AtomName::kNetWmPing]};
   if (takes_input) protocols.push_back(atoms_[AtomName::kWmTakeFocus]);
-  XSetWMProtocols(display_, xwindow, protocols.data(), static_cast<int>(protocols.size()));
+  server_.SetProtocols(xwindow, protocols);
 
   Place(xwindow, spec);
 }
@@ -163,26 +153,24 @@ void WindowHints::SetTitle(::Window xwindow, const std::string& caption) {
   // (WM_CLIENT_MACHINE) and the process id (_NET_WM_PID), which together
   // let a manager end a program that no longer answers its pings. All of
   // them are set without a question to the server.
-  const auto* text = reinterpret_cast<const unsigned char*>(caption.data());
   const int length = static_cast<int>(caption.size());
   const bool ascii = std::all_of(caption.begin(), caption.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
   const Atom legacy_type = ascii ? XA_STRING : atoms_[AtomName::kUtf8String];
-  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String],
-                  kPropertyFormat8, PropModeReplace, text, length);
-  XChangeProperty(display_, xwindow, XA_WM_NAME, legacy_type, kPropertyFormat8, PropModeReplace,
-                  text, length);
-  XChangeProperty(display_, xwindow, XA_WM_ICON_NAME, legacy_type, kPropertyFormat8,
-                  PropModeReplace, text, length);
+  server_.ChangeProperty(xwindow, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String],
+                         kPropertyFormat8, caption.data(), length);
+  server_.ChangeProperty(xwindow, XA_WM_NAME, legacy_type, kPropertyFormat8, caption.data(),
+                         length);
+  server_.ChangeProperty(xwindow, XA_WM_ICON_NAME, legacy_type, kPropertyFormat8, caption.data(),
+                         length);
   std::array<char, kHostNameLength> host{};
   if (gethostname(host.data(), host.size() - 1) == 0) {
-    XChangeProperty(display_, xwindow, XA_WM_CLIENT_MACHINE, XA_STRING, kPropertyFormat8,
-                    PropModeReplace, reinterpret_cast<const unsigned char*>(host.data()),
-                    static_cast<int>(std::strlen(host.data())));
+    server_.ChangeProperty(xwindow, XA_WM_CLIENT_MACHINE, XA_STRING, kPropertyFormat8, host.data(),
+                           static_cast<int>(std::strlen(host.data())));
   }
   const unsigned long pid = static_cast<unsigned long>(getpid());
-  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmPid], XA_CARDINAL, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
+  server_.ChangeProperty(xwindow, atoms_[AtomName::kNetWmPid], XA_CARDINAL, kPropertyFormat32, &pid,
+                         1);
 }
 
 void WindowHints::SetIcon(::Window xwindow, const Icon& icon) {
@@ -196,9 +184,8 @@ void WindowHints::SetIcon(::Window xwindow, const Icon& icon) {
   data.push_back(Icon::kSize);
   data.push_back(Icon::kSize);
   data.insert(data.end(), icon.argb.begin(), icon.argb.end());
-  XChangeProperty(display_, xwindow, atoms_[AtomName::kNetWmIcon], XA_CARDINAL, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(data.data()),
-                  static_cast<int>(data.size()));
+  server_.ChangeProperty(xwindow, atoms_[AtomName::kNetWmIcon], XA_CARDINAL, kPropertyFormat32,
+                         data.data(), static_cast<int>(data.size()));
 }
 
 void WindowHints::Place(::Window xwindow, const WindowSpec& spec) {
@@ -211,21 +198,19 @@ void WindowHints::Place(::Window xwindow, const WindowSpec& spec) {
     record->bounds = spec.bounds;
     record->placement = spec.placement;
   }
-  XSizeHints* hints = XAllocSizeHints();
-  if (hints == nullptr) return;
+  XSizeHints hints{};
   const int width = std::max(spec.bounds.Width(), 1);
   const int height = std::max(spec.bounds.Height(), 1);
-  hints->flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
-  hints->x = spec.bounds.left;
-  hints->y = spec.bounds.top;
-  hints->width = width;
-  hints->height = height;
-  hints->min_width = hints->max_width = width;
-  hints->min_height = hints->max_height = height;
+  hints.flags = USPosition | PPosition | USSize | PSize | PMinSize | PMaxSize | PWinGravity;
+  hints.x = spec.bounds.left;
+  hints.y = spec.bounds.top;
+  hints.width = width;
+  hints.height = height;
+  hints.min_width = hints.max_width = width;
+  hints.min_height = hints.max_height = height;
   // The position is that of the window itself, not of a frame around it.
-  hints->win_gravity = StaticGravity;
-  XSetWMNormalHints(display_, xwindow, hints);
-  XFree(hints);
+  hints.win_gravity = StaticGravity;
+  server_.SetNormalHints(xwindow, hints);
 }
 
 }  // namespace abc::x11::wm

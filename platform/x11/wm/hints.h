@@ -1,7 +1,7 @@
 // The properties that make each window what it is for the window manager:
 // its title, class, icon, type, state, size and position hints,
-// decorations, focus model and protocols, owner and group, all set before the window is first
-// shown, so that managers place and treat it right away.
+// decorations, focus model and protocols, owner and group, all set before
+// the window is first shown, so that managers place and treat it right away.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -12,13 +12,14 @@
 #include "platform/x11/common/atoms.h"
 #include "platform/x11/wm/managed_window.h"
 #include "platform/x11/wm/manager.h"
+#include "platform/x11/wm/server.h"
 
 namespace abc::x11::wm {
 
 class WindowHints {
  public:
   // Every argument must outlive this.
-  WindowHints(Display* display, const Atoms& atoms, Manager& manager, ManagedWindows& windows);
+  WindowHints(Server& server, const Atoms& atoms, Manager& manager, ManagedWindows& windows);
   ~WindowHints();
   WindowHints(const WindowHints&) = delete;
   WindowHints& operator=(const WindowHints&) = delete;
@@ -41,7 +42,7 @@ class WindowHints {
   // The icon that desktops show for the window (_NET_WM_ICON).
   void SetIcon(::Window xwindow, const Icon& icon);
 
-  Display* display_;
+  Server& server_;
   const Atoms& atoms_;
   Manager& manager_;
   ManagedWindows& windows_;

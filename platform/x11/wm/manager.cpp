@@ -2,25 +2,18 @@
 
 #include <X11/Xatom.h>
 
-#include <string_view>
+#include <string>
 
 #include "platform/x11/wm/property_list.h"
 
 namespace abc::x11::wm {
 
-Manager::Manager(Display* display, const Atoms& atoms)
-    : display_(display), root_(DefaultRootWindow(display)), atoms_(atoms) {
-  // Added to what the program's connection already hears from the root,
-  // which a selection replaces: the screen's layout asks for some of it.
-  XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display_, root_, &attributes) != 0) {
-    root_events_ |= attributes.your_event_mask;
-  }
-  SelectRootEvents();
-}
-
-void Manager::SelectRootEvents() {
-  XSelectInput(display_, root_, root_events_);
+Manager::Manager(Server& server, const Atoms& atoms, long heard_root_events)
+    : server_(server), root_(server.Root()), atoms_(atoms) {
+  // Selected once, without asking the server what the connection hears
+  // already: the program says so (a question would be a round trip at
+  // start-up).
+  server_.SelectInput(root_, root_events_ | heard_root_events);
 }
 
 void Manager::Observe(const XEvent& event) {
@@ -72,20 +65,20 @@ void Manager::ReadIfStale() {
   takes_activation_requests_ = false;
   traits_ = ManagerTraits{};
   const Atom check_name = atoms_[AtomName::kNetSupportingWmCheck];
-  const auto check = ReadList<::Window>(display_, root_, check_name, XA_WINDOW);
+  const auto check = server_.ReadList32(root_, check_name, XA_WINDOW);
   if (check.size() != 1) return;
   // A window left behind by a manager that has gone does not name itself.
   // Its destruction is selected first, so that a window that still names
   // itself is heard of when it goes.
-  XSelectInput(display_, check.front(), StructureNotifyMask);
-  if (ReadList<::Window>(display_, check.front(), check_name, XA_WINDOW) != check) return;
+  server_.SelectInput(check.front(), StructureNotifyMask);
+  if (server_.ReadList32(check.front(), check_name, XA_WINDOW) != check) return;
   check_ = check.front();
-  supported_ = ReadList<Atom>(display_, root_, atoms_[AtomName::kNetSupported], XA_ATOM);
+  supported_ = server_.ReadList32(root_, atoms_[AtomName::kNetSupported], XA_ATOM);
   takes_activation_requests_ = Contains(supported_, atoms_[AtomName::kNetActiveWindow]);
   if (!takes_activation_requests_) return;
-  const auto name = ReadList<char, kPropertyFormat8>(display_, check_, atoms_[AtomName::kNetWmName],
-                                                     atoms_[AtomName::kUtf8String]);
-  traits_ = TraitsOfManager(std::string_view(name.data(), name.size()));
+  const std::string name =
+      server_.ReadString(check_, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String]);
+  traits_ = TraitsOfManager(name);
 }
 
 }  // namespace abc::x11::wm

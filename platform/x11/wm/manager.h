@@ -16,23 +16,21 @@
 #include <vector>
 
 #include "platform/x11/common/atoms.h"
+#include "platform/x11/wm/server.h"
 #include "platform/x11/wm/traits.h"
 
 namespace abc::x11::wm {
 
 class Manager {
  public:
-  // `atoms` must outlive the manager.
-  Manager(Display* display, const Atoms& atoms);
+  // `server` and `atoms` must outlive the manager. `heard_root_events` are
+  // the root's events the rest of the program hears on the connection; a
+  // selection replaces the connection's, so the manager's includes them.
+  Manager(Server& server, const Atoms& atoms, long heard_root_events);
   Manager(const Manager&) = delete;
   Manager& operator=(const Manager&) = delete;
 
   void Observe(const XEvent& event);
-  // Selects again what the program hears from the root: the rules' events
-  // and those the connection already asked for. Called after each window
-  // is made, so that the root's selection is whole whatever was asked in
-  // between.
-  void SelectRootEvents();
 
   // Whether an EWMH manager runs that takes activation requests
   // (_NET_ACTIVE_WINDOW). Under any other manager, or none, the program
@@ -44,13 +42,14 @@ class Manager {
   // and those learned of the manager that runs.
   ManagerTraits Traits();
   // Notes a trait that the manager has shown. It holds for as long as the
-  // same manager runs: one that takes over starts with none learned.
+  // same manager runs: one that takes over starts with none learned. The
+  // rules learn a trait only through Unmanaged::Learn, which also acts on it.
   void Learn(ManagerTrait trait);
 
  private:
   void ReadIfStale();
 
-  Display* display_;
+  Server& server_;
   ::Window root_;
   const Atoms& atoms_;
   // What the program's connection hears from the root: its property changes,

@@ -10,7 +10,6 @@
 
 #include "platform/x11/common/atoms.h"
 #include "platform/x11/wm/context.h"
-#include "platform/x11/wm/property_list.h"
 
 namespace abc::x11::wm {
 
@@ -25,8 +24,7 @@ inline void SendManagerRequest(const Context& context, ::Window xwindow, AtomNam
   message.xclient.message_type = context.atoms[type];
   message.xclient.format = kPropertyFormat32;
   for (std::size_t i = 0; i < items.size(); ++i) message.xclient.data.l[i] = items[i];
-  XSendEvent(context.display, context.root, False,
-             SubstructureRedirectMask | SubstructureNotifyMask, &message);
+  context.server.SendToRoot(message);
 }
 
 }  // namespace abc::x11::wm

@@ -7,59 +7,94 @@
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <map>
 
-#include "platform/x11/common/atoms.h"
-#include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/wm/context.h"
+#include "platform/x11/wm/deadline.h"
 #include "platform/x11/wm/managed_window.h"
-#include "platform/x11/wm/manager.h"
-#include "platform/x11/wm/server_time.h"
 
 namespace abc::x11::wm {
 
+class Stacking;
+class Unmanaged;
+
 class Placement {
  public:
-  // `context` must outlive this.
-  explicit Placement(const Context& context);
+  // Every argument must outlive this; `unmanaged` is told of a manager that
+  // keeps a window's place or size of its own, `stacking` tells whether
+  // what the manager framed the program's earlier windows with is known;
+  // both may be constructed later.
+  Placement(const Context& context, Unmanaged& unmanaged, const Stacking& stacking);
   Placement(const Placement&) = delete;
   Placement& operator=(const Placement&) = delete;
 
   // Asks for the window to be shown and returns at once; a window that stays
   // on top may be held back for a moment (see Map in placement.cpp).
   void Map(::Window xwindow, ManagedWindow& window);
+  // Whether the window is held back from the manager (see Map).
+  bool Held(::Window xwindow) const;
   // The window is being hidden by the program.
   void Withdrawn(::Window xwindow);
+  void Forget(::Window xwindow);
   // Puts a window shown without the manager where the program puts it, at
   // its size, without the border a manager may have given it.
   void PlaceUnmanaged(::Window xwindow, const ManagedWindow& record);
 
   void Observe(const XEvent& event);
   // Repeats the map requests that were not answered in time, and looks at
-  // the places that are due to be looked at. Returns the milliseconds until
-  // the next is due (negative: none pending).
-  std::int32_t Tick(std::uint32_t now_ms);
+  // the places that are due to be looked at.
+  void Tick(std::uint32_t now_ms);
+  // Shows `wake` when it wants to run next.
+  void Wake(NextWake& wake) const;
 
  private:
-  std::uint32_t NowMs() const { return context_.clock.NowMs32(); }
-  void MapNow(::Window xwindow, ManagedWindow& window);
-  // Whether the window is where and how the program puts it.
-  bool InPlace(::Window xwindow, const ManagedWindow& record);
+  // What placement keeps of each window.
+  struct WindowPlace {
+    // Mapped by the program and not yet shown: the request is made again
+    // then.
+    Deadline map_retry;
+    // Until when, after the window was first shown, a move by the manager
+    // is corrected (see CorrectPlace); looked at for a wake only while the
+    // window is hidden in place.
+    Deadline watch_ends;
+    // When the place is to be looked at next, if at all.
+    Deadline look;
+    // How many times the manager was asked to put the window back, and
+    // whether it kept its own place or size when asked as far as it can be.
+    int manager_requests = 0;
+    bool refused = false;
+    // How many times the program put back a window shown without the
+    // manager, which a manager letting go of it moved (KeepUnmanagedPlace).
+    int own_replaces = 0;
+    // The X border the server last reported for the window.
+    int border_width = 0;
+    // Mapped by the program but held back until what the manager framed
+    // the earlier windows with is known, at most until this comes (see
+    // Map); and when to look again whether it is known.
+    Deadline hold_ends;
+    Deadline hold_look;
+    // Shown by the manager with an empty shape until its place has been
+    // seen right (see MapNow).
+    bool hidden_in_place = false;
+  };
+
+  std::uint32_t NowMs() const { return context_.NowMs(); }
+  void MapNow(::Window xwindow, ManagedWindow& window, WindowPlace& place);
   // Gives a window hidden in place its whole shape back.
-  void Reveal(::Window xwindow, ManagedWindow& record);
-  // Whether a window the program showed before `window` is not yet shown,
-  // or its frame not yet looked at (see Stacking).
-  bool EarlierWindowUnsettled(const ManagedWindow& window);
+  void Reveal(::Window xwindow, WindowPlace& place);
   // Has the window's place looked at `delay_ms` from now, while it is
   // watched.
-  void LookAtPlace(ManagedWindow& record, std::uint32_t delay_ms);
-  void CorrectPlace(::Window xwindow, ManagedWindow& record);
+  void LookAtPlace(const ManagedWindow& record, WindowPlace& place, std::uint32_t delay_ms);
+  void CorrectPlace(::Window xwindow, ManagedWindow& record, WindowPlace& place);
   void AskToMoveResize(::Window xwindow, const ManagedWindow& record);
-  void KeepUnmanagedPlace(const XConfigureEvent& configure, ManagedWindow& record);
+  void KeepUnmanagedPlace(const XConfigureEvent& configure, const ManagedWindow& record,
+                          WindowPlace& place);
   bool IsMaximizedByManager(::Window xwindow);
 
   const Context& context_;
-  // Whether the server can give a window a shape (the Shape extension).
-  bool shapes_ = false;
+  Unmanaged& unmanaged_;
+  const Stacking& stacking_;
+  std::map<::Window, WindowPlace> places_;
 };
 
 }  // namespace abc::x11::wm

@@ -1,18 +1,10 @@
 #include "platform/x11/wm/server_time.h"
 
-#include <X11/Xatom.h>
-
-#include <chrono>
 #include <cstdint>
-
-#include "platform/x11/common/x_event_wait.h"
-#include "platform/x11/wm/property_list.h"
+#include <optional>
 
 namespace abc::x11::wm {
 namespace {
-
-// The longest wait for the server to report the time of a property change.
-constexpr std::chrono::milliseconds kServerTimeDeadline{200};
 
 bool EventTime(const XEvent& event, Time& time, bool& from_user) {
   from_user = false;
@@ -44,7 +36,7 @@ bool EventTime(const XEvent& event, Time& time, bool& from_user) {
 
 }  // namespace
 
-ServerTime::ServerTime(Display* display, const Atoms& atoms) : display_(display), atoms_(atoms) {}
+ServerTime::ServerTime(Server& server, const Atoms& atoms) : server_(server), atoms_(atoms) {}
 
 void ServerTime::Observe(const XEvent& event) {
   Time time = CurrentTime;
@@ -61,24 +53,10 @@ Time ServerTime::Fetch(::Window xwindow) {
 }
 
 bool ServerTime::Answers(::Window xwindow) {
-  // Appending nothing to a property changes nothing, but the server still
-  // reports the change with its time (ICCCM 2.1). The report of this very
-  // change is known by its request number: an older probe's report may
-  // still wait in the queue.
-  const Atom probe = atoms_[AtomName::kTimestampProbe];
-  const unsigned long request = NextRequest(display_);
-  XChangeProperty(display_, xwindow, probe, XA_CARDINAL, kPropertyFormat32, PropModeAppend, nullptr,
-                  0);
-  XFlush(display_);
-  const auto report = WaitForXEvent(
-      display_,
-      [xwindow, probe, request](const XEvent& event) {
-        return event.type == PropertyNotify && event.xproperty.window == xwindow &&
-               event.xproperty.atom == probe && event.xproperty.serial >= request;
-      },
-      std::chrono::steady_clock::now() + kServerTimeDeadline);
-  if (!report.has_value()) return false;
-  Note(report->xproperty.time);
+  const std::optional<Time> time =
+      server_.ProbeTime(xwindow, atoms_[AtomName::kTimestampProbe], kServerTimeDeadlineMs);
+  if (!time.has_value()) return false;
+  Note(*time);
   return true;
 }
 

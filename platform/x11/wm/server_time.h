@@ -8,13 +8,17 @@
 #include <X11/Xlib.h>
 
 #include "platform/x11/common/atoms.h"
+#include "platform/x11/wm/server.h"
 
 namespace abc::x11::wm {
 
+// The longest wait for the server to report the time of a property change.
+constexpr int kServerTimeDeadlineMs = 200;
+
 class ServerTime {
  public:
-  // `atoms` must outlive this.
-  ServerTime(Display* display, const Atoms& atoms);
+  // `server` and `atoms` must outlive this.
+  ServerTime(Server& server, const Atoms& atoms);
 
   // Keeps the times that events carry.
   void Observe(const XEvent& event);
@@ -29,7 +33,8 @@ class ServerTime {
   // Whether the server answers now: it reports such a change in time. Work
   // that asks the server questions at a time of the program's choosing (a
   // look some time after an event) asks this first, so that a server that
-  // has stopped answering costs a short wait, not a stopped program.
+  // has stopped answering costs a short wait (kServerTimeDeadlineMs), not a
+  // stopped program.
   bool Answers(::Window xwindow);
   // The newest time seen, or a fetched one when none has been seen yet.
   Time KnownOrFetched(::Window xwindow);
@@ -38,7 +43,7 @@ class ServerTime {
   // Keeps `time` when it is the newest seen.
   void Note(Time time);
 
-  Display* display_;
+  Server& server_;
   const Atoms& atoms_;
   // The newest server time carried by any event, and by the newest key or
   // button event (the user's own last action).

@@ -1,6 +1,6 @@
 // How the program's windows are stacked: the windows that stay on top in
 // front of the program's other windows, and the one of them shown last in
-// front of the others; and which of them the manager may keep at all.
+// front of the others.
 //
 // Managers with a layer for windows that stay on top keep that order
 // themselves. Others (most tiling ones) raise a window that is clicked, the
@@ -8,74 +8,97 @@
 // put the order right again. A manager that does not do what it is asked,
 // or does it and at once undoes it (it raises a clicked window above
 // everything and keeps it there, or keeps its own order of the windows it
-// manages), is learned to be one that raises clicked windows above all
-// (Manager::Learn). In the same way, a manager that frames a window that
-// stays on top with a title bar the window asks not to have is learned to
-// give every window one, and one that keeps such a window where, or at a
-// size, the program does not put it (see Placement::CorrectPlace) is
-// learned to keep places of its own. Under each, the windows that stay on
-// top are shown without the manager (override-redirect), where the program
-// places and stacks them itself: each is taken from the manager (withdrawn,
-// and shown again once the manager has let go of it, or after a short
-// while), raised again whenever a window of the manager's comes in front of
-// it, and shown again should the manager still hide it as it lets go.
+// manages), is learned to be one that raises clicked windows above all. In
+// the same way, a manager that frames a window that stays on top with a
+// title bar the window asks not to have is learned to give every window
+// one. Under each, the windows that stay on top are shown without the
+// manager (Unmanaged), where the program raises them itself whenever a
+// window of the manager's comes in front of them.
 //
 // The order is read from the X server (the root's children, bottom first),
 // which needs no EWMH manager. The root's reports of its children's changes
 // tell when to read it, and each window's reparenting tells which of the
 // root's children holds it: a frame of the manager's, or the window itself.
-// Nothing here waits: reading the order and taking a window from the manager
-// are each answered by later events, or by Tick once their time has come.
+// Nothing here waits: reading the order is answered by later events, or by
+// Tick once its time has come.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "platform/x11/wm/context.h"
+#include "platform/x11/wm/deadline.h"
 #include "platform/x11/wm/focus.h"
 #include "platform/x11/wm/managed_window.h"
-#include "platform/x11/wm/placement.h"
+#include "platform/x11/wm/unmanaged.h"
 
 namespace abc::x11::wm {
 
 class Stacking {
  public:
   // Every argument must outlive this.
-  Stacking(const Context& context, Focus& focus, Placement& placement);
+  Stacking(const Context& context, Focus& focus, Unmanaged& unmanaged);
   Stacking(const Stacking&) = delete;
   Stacking& operator=(const Stacking&) = delete;
 
   // The program is showing the window: it is now the newest of its kind.
-  void Shown(ManagedWindow& record);
+  void Shown(::Window xwindow);
   // The window is being hidden by the program.
-  void Withdrawn(ManagedWindow& record);
+  void Withdrawn(::Window xwindow);
+  void Forget(::Window xwindow);
+  // Whether a window that does not stay on top, shown before `xwindow` and
+  // given to the manager, has not had its frame looked at since: what the
+  // manager framed it with is not known yet.
+  bool FrameUnknownBefore(::Window xwindow) const;
 
   void Observe(const XEvent& event);
-  // Reads the order when a look is due, and shows without the manager the
-  // windows the manager has let go of. Returns the milliseconds until it
-  // wants to run again (negative: nothing pending).
-  std::int32_t Tick(std::uint32_t now_ms);
+  // Reads the order when a look is due.
+  void Tick(std::uint32_t now_ms);
+  // Shows `wake` when it wants to run next.
+  void Wake(NextWake& wake) const;
 
  private:
+  // What stacking keeps of each window since it was last shown.
+  struct WindowOrder {
+    // When the window was last shown, in the order of the program's shows.
+    std::uint32_t shown_order = 0;
+    // Whether the window has been seen in front of the program's other
+    // windows that stay on top, and whether the frame the manager gave it
+    // has been looked at (see TitledAgainstRequest).
+    bool seen_in_front = false;
+    bool frame_checked = false;
+  };
   // A shown window of the program and the place of the root's child that
   // holds it, bottom first.
   struct Placed {
     ::Window xwindow;
     ManagedWindow* record;
+    WindowOrder* order;
     std::size_t position;
   };
 
+  // What a window's frame tells of the manager.
+  enum class Frame {
+    kUnknown,  // already looked at, or nothing to look at yet
+    kEven,     // no frame, or an even border round the window
+    kTitled,   // more than an even border: a title bar
+  };
+
   void LookAfter(std::uint32_t delay_ms);
+  void LookAtFrameOnMap(::Window xwindow);
+  // Looks at the frame the manager gave the window, once a show.
+  Frame CheckFrame(::Window xwindow, const ManagedWindow& record, WindowOrder& order);
   // Reads the order and puts it right where it is wrong.
   void Look();
   std::vector<Placed> ShownWindowsInOrder();
   // The root's child that holds `xwindow` (itself, if it is one).
   ::Window TopLevelOf(::Window xwindow);
   void NoteReparent(::Window xwindow, ::Window parent);
-  // Whether the manager has framed one of `shown` that stay on top with a
-  // title bar, which each window asks not to have. Looked at once a show.
+  // Whether the manager has framed one of `shown` with a title bar, which
+  // each window asks not to have.
   bool TitledAgainstRequest(const std::vector<Placed>& shown);
   // Asks the manager to bring `out_of_place` (managed windows) to the front,
   // each in the order the program showed them, and the window that should
@@ -84,29 +107,20 @@ class Stacking {
   // Raises the program's unmanaged windows among `out_of_place` itself,
   // a limited number of times (see kRaisesPerWhile).
   void RaiseUnmanaged(const std::vector<Placed>& out_of_place);
-  // Learns that the manager has `trait`, and takes every window that stays
-  // on top and is shown from it, to be shown without it.
-  void TakeFromManager(ManagerTrait trait);
-  void HandOver(::Window xwindow, ManagedWindow& record);
-  // Whether the window's WM_STATE says it is withdrawn (or is missing).
-  bool IsWithdrawn(::Window xwindow);
-  // Shows the window without the manager once the manager has let go of it:
-  // it is back on the root and withdrawn.
-  void NoteLetGo(::Window xwindow, ManagedWindow& record);
-  void ShowUnmanaged(::Window xwindow, ManagedWindow& record);
 
   const Context& context_;
   Focus& focus_;
-  Placement& placement_;
+  Unmanaged& unmanaged_;
+  std::map<::Window, WindowOrder> orders_;
   std::uint32_t shows_ = 0;
-  bool look_pending_ = false;
-  std::uint32_t look_ms_ = 0;
+  Deadline look_;
   // Whether the manager was asked to put the order right, and no look has
   // seen it right since: the look that follows the manager's answer judges
   // it.
   bool asked_ = false;
-  // The program's own raises of its unmanaged windows in the current while.
-  std::uint32_t raises_since_ms_ = 0;
+  // The program's own raises of its unmanaged windows in the current while,
+  // and when that while ends.
+  Deadline raise_while_ends_;
   int raises_ = 0;
 };
 

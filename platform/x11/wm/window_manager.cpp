@@ -1,8 +1,7 @@
 #include "platform/x11/wm/window_manager.h"
 
-#include <algorithm>
-
-#include "platform/x11/wm/property_list.h"
+#include "platform/x11/wm/deadline.h"
+#include "platform/x11/wm/xlib_server.h"
 
 namespace abc::x11::wm {
 
@@ -24,19 +23,32 @@ bool ReportsRootChild(const XEvent& event, ::Window root) {
   }
 }
 
-WindowManagerLink::WindowManagerLink(Display* display, const MonotonicClock& clock)
-    : clock_(clock),
-      atoms_(display),
-      manager_(display, atoms_),
-      time_(display, atoms_),
-      context_{display, DefaultRootWindow(display), atoms_, clock, manager_, windows_, time_},
-      hints_(display, atoms_, manager_, windows_),
+WindowManagerLink::WindowManagerLink(Display* display, const MonotonicClock& clock,
+                                     long heard_root_events)
+    : WindowManagerLink(std::make_unique<XlibServer>(display), std::make_unique<MonotonicMs>(clock),
+                        nullptr, nullptr, Atoms(display), heard_root_events) {}
+
+WindowManagerLink::WindowManagerLink(Server& server, const Clock& clock, const Atoms& atoms)
+    : WindowManagerLink(nullptr, nullptr, &server, &clock, atoms, NoEventMask) {}
+
+WindowManagerLink::WindowManagerLink(std::unique_ptr<Server> own_server,
+                                     std::unique_ptr<Clock> own_clock, Server* server,
+                                     const Clock* clock, const Atoms& atoms, long heard_root_events)
+    : own_server_(std::move(own_server)),
+      own_clock_(std::move(own_clock)),
+      server_(server != nullptr ? *server : *own_server_),
+      clock_(clock != nullptr ? *clock : *own_clock_),
+      atoms_(atoms),
+      manager_(server_, atoms_, heard_root_events),
+      time_(server_, atoms_),
+      context_{server_, server_.Root(), atoms_, clock_, manager_, windows_, time_},
+      hints_(server_, atoms_, manager_, windows_),
       focus_(context_),
-      placement_(context_),
-      stacking_(context_, focus_, placement_) {}
+      placement_(context_, unmanaged_, stacking_),
+      unmanaged_(context_, focus_, placement_),
+      stacking_(context_, focus_, unmanaged_) {}
 
 void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
-  manager_.SelectRootEvents();
   hints_.Describe(xwindow, spec, owner);
 }
 
@@ -46,6 +58,9 @@ void WindowManagerLink::Place(::Window xwindow, const WindowSpec& spec) {
 
 void WindowManagerLink::Forget(::Window xwindow) {
   windows_.Remove(xwindow);
+  placement_.Forget(xwindow);
+  unmanaged_.Forget(xwindow);
+  stacking_.Forget(xwindow);
   focus_.Forget(xwindow);
 }
 
@@ -53,13 +68,17 @@ void WindowManagerLink::Map(::Window xwindow, Activation activation) {
   ManagedWindow* window = windows_.Find(xwindow);
   if (window == nullptr) return;
   focus_.BeforeMap(xwindow, *window, activation);
-  stacking_.Shown(*window);
+  stacking_.Shown(xwindow);
+  unmanaged_.Shown(xwindow);
   placement_.Map(xwindow, *window);
 }
 
 void WindowManagerLink::Withdrawn(::Window xwindow) {
   placement_.Withdrawn(xwindow);
-  if (ManagedWindow* window = windows_.Find(xwindow)) stacking_.Withdrawn(*window);
+  if (windows_.Find(xwindow) != nullptr) {
+    unmanaged_.Withdrawn(xwindow);
+    stacking_.Withdrawn(xwindow);
+  }
   focus_.Withdrawn(xwindow);
 }
 
@@ -72,12 +91,15 @@ void WindowManagerLink::Observe(const XEvent& event) {
   // so that a request made for this event carries at least its time; then
   // what the event says of the windows' places, before what it says of the
   // focus, which asks whether they are shown. What the root reports of its
-  // children concerns the stacking only: the other rules hear of the
-  // program's windows from the windows themselves.
+  // children concerns the stacking, and the windows being taken from the
+  // manager, only (after Stacking has noted where a reparented window now
+  // is): the other rules hear of the program's windows from the windows
+  // themselves.
   manager_.Observe(event);
   time_.Observe(event);
   if (AnswerPing(event)) return;
   stacking_.Observe(event);
+  unmanaged_.Observe(event);
   if (ReportsRootChild(event, context_.root)) return;
   placement_.Observe(event);
   focus_.Observe(event);
@@ -95,19 +117,23 @@ bool WindowManagerLink::AnswerPing(const XEvent& event) {
   }
   XEvent reply = event;
   reply.xclient.window = context_.root;
-  XSendEvent(context_.display, context_.root, False,
-             SubstructureNotifyMask | SubstructureRedirectMask, &reply);
+  server_.SendToRoot(reply);
   return true;
 }
 
 std::int32_t WindowManagerLink::Tick() {
   const std::uint32_t now_ms = clock_.NowMs32();
-  std::int32_t next_ms = -1;
-  for (const std::int32_t ms :
-       {placement_.Tick(now_ms), stacking_.Tick(now_ms), focus_.Tick(now_ms)}) {
-    if (ms >= 0 && (next_ms < 0 || ms < next_ms)) next_ms = ms;
-  }
-  return next_ms;
+  placement_.Tick(now_ms);
+  unmanaged_.Tick(now_ms);
+  stacking_.Tick(now_ms);
+  focus_.Tick(now_ms);
+  // The work just done may have set new deadlines.
+  NextWake wake(clock_.NowMs32());
+  placement_.Wake(wake);
+  unmanaged_.Wake(wake);
+  stacking_.Wake(wake);
+  focus_.Wake(wake);
+  return wake.Ms();
 }
 
 }  // namespace abc::x11::wm
