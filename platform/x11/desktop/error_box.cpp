@@ -4,7 +4,6 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -17,6 +16,8 @@
 #include "platform/text/font.h"
 #include "platform/text/layout.h"
 #include "platform/x11/common/session_signals.h"
+#include "platform/x11/wm/title.h"
+#include "platform/x11/wm/xlib_server.h"
 
 namespace abc::x11 {
 namespace {
@@ -173,29 +174,24 @@ ErrorBox::~ErrorBox() {
 }
 
 void ErrorBox::Describe(::Window owner, std::string_view caption) {
-  const std::string title(caption);
-  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String], 8,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(title.data()),
-                  static_cast<int>(title.size()));
-  XSizeHints* size = XAllocSizeHints();
+  wm::XlibServer server(display_);
+  wm::SetTitle(server, atoms_, window_, std::string(caption));
   XWMHints hints{};
   hints.flags = InputHint | StateHint;
   hints.input = True;
   hints.initial_state = NormalState;
+  XSetWMHints(display_, window_, &hints);
   std::string name = "abc";
   XClassHint class_hint{name.data(), name.data()};
-  if (size != nullptr) {
+  XSetClassHint(display_, window_, &class_hint);
+  if (XSizeHints* size = XAllocSizeHints()) {
     // One size, placed where the program put it.
     size->flags = PPosition | PSize | PMinSize | PMaxSize;
     size->min_width = size->max_width = picture_.width;
     size->min_height = size->max_height = picture_.height;
+    XSetWMNormalHints(display_, window_, size);
+    XFree(size);
   }
-  Xutf8SetWMProperties(display_, window_, title.c_str(), title.c_str(), nullptr, 0, size, &hints,
-                       &class_hint);
-  if (size != nullptr) XFree(size);
-  const unsigned long pid = static_cast<unsigned long>(getpid());
-  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmPid], XA_CARDINAL, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&pid), 1);
   // A dialog of its owner, in front of it and of every window that stays
   // on top.
   const Atom type = atoms_[AtomName::kNetWmWindowTypeDialog];

@@ -2,13 +2,12 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstring>
 #include <string>
 #include <vector>
+
+#include "platform/x11/wm/title.h"
 
 namespace abc::x11::wm {
 namespace {
@@ -24,8 +23,6 @@ struct MotifWmHints {
   unsigned long status;
 };
 constexpr int kMotifHintsLength = 5;
-// Room for the machine's name (HOST_NAME_MAX is 64 on Linux) and its end.
-constexpr std::size_t kHostNameLength = 256;
 
 // The window's class (WM_CLASS), by which desktops group and name windows;
 // none when the class is empty.
@@ -146,31 +143,7 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
 }
 
 void WindowHints::SetTitle(::Window xwindow, const std::string& caption) {
-  // The title in both forms: the EWMH's UTF-8 one, which managers prefer,
-  // and the ICCCM's, for those that read only that, as Latin-1 text where
-  // it is plain ASCII and as UTF-8 otherwise (which Xlib's text property
-  // readers also take). With them the machine the program runs on
-  // (WM_CLIENT_MACHINE) and the process id (_NET_WM_PID), which together
-  // let a manager end a program that no longer answers its pings. All of
-  // them are set without a question to the server.
-  const int length = static_cast<int>(caption.size());
-  const bool ascii = std::all_of(caption.begin(), caption.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  const Atom legacy_type = ascii ? XA_STRING : atoms_[AtomName::kUtf8String];
-  server_.ChangeProperty(xwindow, atoms_[AtomName::kNetWmName], atoms_[AtomName::kUtf8String],
-                         kPropertyFormat8, caption.data(), length);
-  server_.ChangeProperty(xwindow, XA_WM_NAME, legacy_type, kPropertyFormat8, caption.data(),
-                         length);
-  server_.ChangeProperty(xwindow, XA_WM_ICON_NAME, legacy_type, kPropertyFormat8, caption.data(),
-                         length);
-  std::array<char, kHostNameLength> host{};
-  if (gethostname(host.data(), host.size() - 1) == 0) {
-    server_.ChangeProperty(xwindow, XA_WM_CLIENT_MACHINE, XA_STRING, kPropertyFormat8, host.data(),
-                           static_cast<int>(std::strlen(host.data())));
-  }
-  const unsigned long pid = static_cast<unsigned long>(getpid());
-  server_.ChangeProperty(xwindow, atoms_[AtomName::kNetWmPid], XA_CARDINAL, kPropertyFormat32, &pid,
-                         1);
+  wm::SetTitle(server_, atoms_, xwindow, caption);
 }
 
 void WindowHints::SetIcon(::Window xwindow, const Icon& icon) {
