@@ -521,12 +521,27 @@ const ManagerCase kCases[] = {
          {0, [](Scene& scene) { scene.MapBoth(); }},
          {10, [](Scene& scene) { scene.ShowBackdropInPlace(20); }},
      },
+     // Judged once the manager has settled, 50 ms after it shows the
+     // backdrop.
      {{0, "map 0x20"},
-      {10, "geometry 0x120"},
-      {10, "override-redirect 0x21"},
-      {10, "configure 0x21 112,84 800x600 border 0"},
-      {10, "map 0x21"}},
+      {60, "geometry 0x120"},
+      {60, "override-redirect 0x21"},
+      {60, "configure 0x21 112,84 800x600 border 0"},
+      {60, "map 0x21"}},
      {"withdraw 0x21", "hide-shape 0x21"}},
+    {"shows the backdrop in a frame it sizes only then: the main window given to it",
+     kEwmh,
+     {
+         {0, [](Scene& scene) { scene.MapBoth(); }},
+         {10, [](Scene& scene) { scene.ShowBackdropInPlace(20); }},
+         {30,
+          [](Scene& scene) {
+            scene.Server().windows[kBackdropFrame].geometry = WindowGeometry{-1, -1, 1026, 770, 0};
+            scene.Send(Scene::Restacked(kBackdropFrame));
+          }},
+     },
+     {{0, "map 0x20"}, {80, "hide-shape 0x21"}, {80, "map 0x21"}},
+     {"override-redirect 0x21", "withdraw 0x21"}},
     {"shows no backdrop: the main window is held back for it for 1 s at most",
      kEwmh,
      {{0, [](Scene& scene) { scene.MapBoth(); }}},

@@ -72,8 +72,11 @@ void Stacking::Observe(const XEvent& event) {
 
 // A window that does not stay on top (the backdrop) has its frame looked at
 // as soon as it is shown, rather than at the next look at the order: the
-// windows that stay on top wait for what it tells (Placement::Map). A
-// manager reparents a window into its frame, sized, before it shows it.
+// windows that stay on top wait for what it tells (Placement::Map). A frame
+// with an even border, or none, is known then. One that looks otherwise may
+// still be on its way (fluxbox shows a maximised window in a frame it sizes
+// to the room its panel leaves only then), and is judged at the next look,
+// once the manager has settled.
 void Stacking::LookAtFrameOnMap(::Window xwindow) {
   ManagedWindow* record = context_.windows.Find(xwindow);
   const auto order = orders_.find(xwindow);
@@ -81,7 +84,7 @@ void Stacking::LookAtFrameOnMap(::Window xwindow) {
     return;
   }
   if (CheckFrame(xwindow, *record, order->second) == Frame::kTitled) {
-    unmanaged_.Learn(ManagerTrait::kTitlesEveryWindow);
+    order->second.frame_checked = false;
   }
 }
 

@@ -123,9 +123,11 @@ bool WindowManagerLink::AnswerPing(const XEvent& event) {
 
 std::int32_t WindowManagerLink::Tick() {
   const std::uint32_t now_ms = clock_.NowMs32();
+  // Stacking first: what its look learns of the manager's frames lets the
+  // windows Placement holds back go on in the same turn.
+  stacking_.Tick(now_ms);
   placement_.Tick(now_ms);
   unmanaged_.Tick(now_ms);
-  stacking_.Tick(now_ms);
   focus_.Tick(now_ms);
   // The work just done may have set new deadlines.
   NextWake wake(clock_.NowMs32());
