@@ -45,8 +45,12 @@ void Stacking::Forget(::Window xwindow) {
 void Stacking::Observe(const XEvent& event) {
   switch (event.type) {
     case ReparentNotify:
-      // Heard both from the window and from the root it leaves or joins.
-      NoteReparent(event.xreparent.window, event.xreparent.parent);
+      // Heard from the window itself, and again from the root it leaves or
+      // joins: the window's own report, which always comes, is enough (each
+      // costs a question to the server).
+      if (event.xreparent.event == event.xreparent.window) {
+        NoteReparent(event.xreparent.window, event.xreparent.parent);
+      }
       break;
     case ConfigureNotify:
     case MapNotify: {
