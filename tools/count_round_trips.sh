@@ -42,36 +42,36 @@ TMP=$(desktop_tmp)
 COUNTER=$TMP/libreply_counter.so
 REPLIES=$TMP/replies.log
 
-fail() {
+give_up() {
   echo "count_round_trips: $*" >&2
   exit 2
 }
 
 cc -shared -fPIC -O2 -Wall -Wextra -Werror -o "$COUNTER" "$HERE/round_trips/reply_counter.c" \
-  -ldl || fail "cannot build the reply counter"
-desktop_start "$DEPTH" || fail "the desktop does not start"
+  -ldl || give_up "cannot build the reply counter"
+desktop_start "$DEPTH" || give_up "the desktop does not start"
 
-help_visible() { xdotool search --onlyvisible --name "^$HELP_TITLE\$" >/dev/null 2>&1; }
-no_help_visible() { ! help_visible; }
+help_shown() { first_viewable_window --name "^$HELP_TITLE\$" >/dev/null; }
+help_hidden() { ! help_shown; }
 now_ns() { date +%s%N; }
 
 env LD_PRELOAD="$COUNTER" ABC_REPLY_LOG="$REPLIES" "$ABC" >"$TMP/abc.log" 2>&1 &
 PID=$!
 desktop_track "$PID"
-MAIN=$(find_window "$START_SECONDS" --name "$MAIN_TITLE") || fail "no main window"
-wait_until "$START_SECONDS" is_active "$MAIN" || fail "the main window does not become active"
+MAIN=$(find_window "$START_SECONDS" --name "$MAIN_TITLE") || give_up "no main window"
+wait_until "$START_SECONDS" is_active "$MAIN" || give_up "the main window does not become active"
 ACTIVE_NS=$(now_ns)
 sleep "$IDLE_SECONDS"
 HELP_NS=$(now_ns)
 xdotool key F1
-wait_until "$EVENT_SECONDS" help_visible || fail "F1 shows no help window"
-wait_until "$HELP_HIDE_SECONDS" no_help_visible || fail "the help window does not hide itself"
-wait_until "$EVENT_SECONDS" is_active "$MAIN" || fail "the main window is not active again"
+wait_until "$EVENT_SECONDS" help_shown || give_up "F1 shows no help window"
+wait_until "$HELP_HIDE_SECONDS" help_hidden || give_up "the help window does not hide itself"
+wait_until "$EVENT_SECONDS" is_active "$MAIN" || give_up "the main window is not active again"
 sleep "$AFTER_HELP_SECONDS"
 EXIT_NS=$(now_ns)
 xdotool key Escape
-wait_until "$LEAVE_SECONDS" exited "$PID" || fail "Escape does not end the program"
-[[ -s $REPLIES ]] || fail "no reply was noted (is LD_PRELOAD honoured?)"
+wait_until "$LEAVE_SECONDS" exited "$PID" || give_up "Escape does not end the program"
+[[ -s $REPLIES ]] || give_up "no reply was noted (is LD_PRELOAD honoured?)"
 
 # The program's own frames, each looked up once: OFFSET FUNCTION FILE:LINE.
 MODULE=$(grep -o "[^ ]*/$MODULE_NAME+" "$REPLIES" | head -n 1)
