@@ -7,6 +7,18 @@
 #include "shell/SplashForm.h"
 
 namespace abc::shell {
+namespace {
+
+// The units' references to the program's windows, which the application
+// destroys as it ends. A window whose making failed part way leaves its
+// reference behind too (the main window names itself first of all).
+void ForgetWindows() {
+  Fenetre = nullptr;
+  Interaction = nullptr;
+  Splash = nullptr;
+}
+
+}  // namespace
 
 ProgramResult RunProgram(Backend& backend, std::string_view program_path, PieceStage stage) {
   // Each run starts from the unit's starting values.
@@ -29,14 +41,13 @@ ProgramResult RunProgram(Backend& backend, std::string_view program_path, PieceS
     // An error outside any window's creation handler ends the program.
     application.HandleException(error);
     application.ExitProcessing();
+    ForgetWindows();
     return ProgramResult{ABC_EXIT_STARTUP_ERROR, ProgramEnd::kStartupFailed};
   }
   application.Run();
   const ProgramEnd end = application.Terminated() ? ProgramEnd::kClosed : ProgramEnd::kSessionEnded;
   application.ExitProcessing();
-  Fenetre = nullptr;
-  Interaction = nullptr;
-  Splash = nullptr;
+  ForgetWindows();
   return ProgramResult{ABC_EXIT_OK, end};
 }
 

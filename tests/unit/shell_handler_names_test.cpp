@@ -82,6 +82,8 @@ TEST_P(MisnamedHandler, IsAnErrorWhenTheWindowIsMade) {
     EXPECT_EQ(result.end, ProgramEnd::kStartupFailed);
     EXPECT_EQ(result.exit_code, ABC_EXIT_STARTUP_ERROR);
     EXPECT_EQ(frames, 0);
+    // No unit keeps a reference to a window that no longer exists.
+    EXPECT_EQ(Fenetre, nullptr);
   } else {
     // The error escapes the key handler: no help window, and the piece goes
     // on until the session ends.

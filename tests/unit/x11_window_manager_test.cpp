@@ -395,6 +395,24 @@ std::vector<Step> ShownInPlace(std::vector<Step> then) {
   return steps;
 }
 
+// The program shows both windows at 0; the manager shows the backdrop in
+// place at 5 and the main window at 10 centred as a dialog, 150 pixels off,
+// and gives it the focus.
+std::vector<Step> ShownCentred(std::vector<Step> then) {
+  std::vector<Step> steps = {
+      {0, [](Scene& scene) { scene.MapBoth(); }},
+      {5, [](Scene& scene) { scene.ShowBackdropInPlace(); }},
+      {10,
+       [](Scene& scene) {
+         scene.ShowFramed(kMain, kMainFrame, Point{262, 84},
+                          Size{kMainBounds.Width(), kMainBounds.Height()}, 1, 0);
+         scene.FocusOn(kMain);
+       }},
+  };
+  steps.insert(steps.end(), then.begin(), then.end());
+  return steps;
+}
+
 std::string Log(const std::vector<Request>& requests) {
   std::ostringstream text;
   for (const Request& request : requests)
@@ -465,17 +483,7 @@ const ManagerCase kCases[] = {
      {}},
     {"keeps its own place: asked back twice, in two ways, then learned",
      kEwmh,
-     {
-         {0, [](Scene& scene) { scene.MapBoth(); }},
-         {5, [](Scene& scene) { scene.ShowBackdropInPlace(); }},
-         // The main window centred as a dialog, 150 pixels off.
-         {10,
-          [](Scene& scene) {
-            scene.ShowFramed(kMain, kMainFrame, Point{262, 84},
-                             Size{kMainBounds.Width(), kMainBounds.Height()}, 1, 0);
-            scene.FocusOn(kMain);
-          }},
-     },
+     ShownCentred({}),
      {{5, "hide-shape 0x21"},
       {5, "map 0x21"},
       {110, "configure 0x21 112,84 800x600"},
@@ -490,23 +498,14 @@ const ManagerCase kCases[] = {
      {}},
     {"places a window by rules of its own as it maps it: hidden until put back",
      kEwmh,
-     {
-         {0, [](Scene& scene) { scene.MapBoth(); }},
-         {5, [](Scene& scene) { scene.ShowBackdropInPlace(); }},
-         // The main window centred, 150 pixels off; the manager puts it
-         // back when asked.
-         {10,
-          [](Scene& scene) {
-            scene.ShowFramed(kMain, kMainFrame, Point{262, 84},
-                             Size{kMainBounds.Width(), kMainBounds.Height()}, 1, 0);
-            scene.FocusOn(kMain);
-          }},
+     ShownCentred({
+         // The manager puts it back when asked.
          {150,
           [](Scene& scene) {
             scene.Server().windows[kMain].on_root = Point{kMainBounds.left, kMainBounds.top};
             scene.Send(Scene::Configured(kMain, Size{kMainBounds.Width(), kMainBounds.Height()}));
           }},
-     },
+     }),
      {{5, "hide-shape 0x21"},
       {5, "map 0x21"},
       {110, "configure 0x21 112,84 800x600"},
