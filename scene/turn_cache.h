@@ -36,19 +36,28 @@
 namespace abc::scene {
 
 // One destination row of a turn: its walk and where its ink mask lies.
+//
+// A record is kept for every row of every turn of every picture (some
+// 125,000 of them once the letters have turned once), so every field is as
+// narrow as the rows here allow: 20 bytes a row.
 struct TurnRow {
-  static constexpr std::int32_t kUnknown = -1;
-  static constexpr std::int32_t kNoRoom = -2;  // its mask found no room: never used
+  static constexpr std::int16_t kUnknown = -1;
+  static constexpr std::int16_t kNoRoom = -2;  // its mask found no room: never used
   static constexpr std::int16_t kNotWhole = INT16_MIN;
   // Rows longer than this are not remembered, so that pixel counts within a
-  // row fit the 16 bits that keep a row's record small (a record is kept for
-  // every row of every turn of every picture).
+  // row fit 16 bits.
   static constexpr std::int64_t kMaxPixels = INT16_MAX;
 
-  Fixed u = 0;  // 16.16 start of the walk in the picture
-  Fixed v = 0;
-  std::int32_t count = kUnknown;  // pixels walked; kUnknown until learnt
+  // Whether a walk starting at (u, v) can be kept: its start is held in 32
+  // bits, which holds every point of a picture up to 32,767 pixels a side.
+  static bool Keeps(Fixed u, Fixed v) {
+    return u >= INT32_MIN && u <= INT32_MAX && v >= INT32_MIN && v <= INT32_MAX;
+  }
+
+  std::int32_t u = 0;  // 16.16 start of the walk in the picture
+  std::int32_t v = 0;
   std::uint32_t mask_offset = 0;  // bit k of the mask is pixel first_ink + k
+  std::int16_t count = kUnknown;  // pixels walked; kUnknown until learnt
   std::int16_t first_ink = 0;     // first and last ink pixel; first > last: none
   std::int16_t last_ink = -1;
   // The walk's first pixel counted from the draw's x, when the walk was
@@ -66,6 +75,7 @@ struct TurnRow {
   // cover: when unknown, or when known only from a shorter walk.
   bool MayLearn(std::int64_t pixels) const { return count != kNoRoom && count < pixels; }
 };
+static_assert(sizeof(TurnRow) == 20, "a row's record grows with every field made wider");
 
 // What fixes where every row of a turned draw walks through the picture,
 // whatever the draw's place: the steps along and across the rows, and the
