@@ -17,6 +17,10 @@
 // used only for a walk along its own texels, so a record can never change a
 // pixel. Memory is taken when a turn is first seen, never while it is reused.
 //
+// A turn seen for the first time has every row learnt at once, whole, so that
+// its masks take exactly the bytes they hold; only rows that could not be
+// learnt so have room set aside, for when later draws learn them.
+//
 // Where a draw's rows walk depends only on the turn, the sizes and the pivot,
 // never on where the draw lands: a row of the same walk (the record's, see
 // TurnWalk) always starts at the same column from the draw's x. A row learnt
@@ -107,16 +111,27 @@ class TurnRecord {
   const std::uint8_t* Mask(const TurnRow& row) const { return masks_.data() + row.mask_offset; }
 
   // Takes room for a row's mask of `pixels` bits, zeroed, and two spare zero
-  // bytes after it (readers take bits two bytes at a time); null when the room set aside at the
-  // start is used up (the row then stays unknown).
+  // bytes after it (readers take bits two bytes at a time); null when there
+  // is no room (the row then stays unknown). Until the record is settled the
+  // masks grow as they need; after that only into the room Settle set aside.
   std::uint8_t* TakeMask(TurnRow& row, std::int64_t pixels);
+
+  // Whether the rows the turn's first draw could learn have been learnt.
+  bool Settled() const { return settled_; }
+  // Ends the first sight of the turn: the masks learnt so far keep exactly
+  // their bytes, and each row still unknown has room for its mask twice over
+  // at its longest (a row cut by the surface's edge is learnt again when seen
+  // uncut). From here on, no draw takes memory for the turn.
+  void Settle();
 
  private:
   TurnWalk walk_;
   std::int64_t first_row_offset_ = 0;
+  std::int64_t row_pixels_ = 0;
   std::vector<TurnRow> rows_;
   std::vector<std::uint8_t> masks_;
   std::size_t mask_capacity_ = 0;
+  bool settled_ = false;
 };
 
 // Where a turned draw's bounding box lies from the draw's (x, y).
@@ -146,6 +161,8 @@ class TurnCache {
   // The record for a turn with the walk's steps, made (or made anew, for this
   // walk) for rows first_row_offset .. first_row_offset + rows - 1, none of
   // them longer than row_pixels; null when the turn is too large to remember.
+  // A record just made is not settled: the draw learns what it can and then
+  // settles it.
   TurnRecord* Record(std::int32_t angle, const TurnWalk& walk, std::int64_t first_row_offset,
                      std::int64_t rows, std::int64_t row_pixels);
 

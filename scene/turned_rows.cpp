@@ -289,6 +289,21 @@ WideFixed WideAbs(WideFixed x) {
 
 }  // namespace
 
+void LearnTurn(const TurnedRows& g, WideFixed u0, WideFixed v0, const TurnedPainter& painter) {
+  TurnRecord& turn = *painter.turn;
+  // Rows are kept whole only when they can be painted from their masks alone.
+  if (painter.record_walk && painter.ink_run != nullptr) {
+    WideFixed u = u0;
+    WideFixed v = v0;
+    for (std::int64_t row = g.first_row; row < g.end_row; ++row, u -= g.bu, v += g.cv) {
+      TurnRow* kept = turn.Row(row - painter.y);
+      if (kept != nullptr && kept->count == TurnRow::kUnknown)
+        LearnWholeRow(painter, g, *kept, u, v);
+    }
+  }
+  turn.Settle();
+}
+
 void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, WideFixed u0, WideFixed v0,
                     const TurnedPainter& painter) {
   const WideFixed last_row = g.end_row - 1 - g.first_row;
