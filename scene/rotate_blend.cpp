@@ -147,7 +147,52 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
                                ? nullptr
                                : p.turn_cache->Record(angle, walk, box.top - y,
                                                       box.bottom - box.top, box.right - box.left);
+
+  TurnedPainter painter;
+  painter.walk.pixels = src.surface.pixels;
+  painter.walk.pitch = src.surface.pitch;
+  painter.walk.du = g.du;
+  painter.walk.dv = g.dv;
+  painter.walk.rule = p.rule;
+  painter.span = p.spans.rotate;
+  painter.bytes = dst.format->bytes_per_pixel;
+  painter.colour_mask = dst.format->ColourMask();
+  painter.drawn = notes.drawn;
+  painter.black_known = notes.black_known;
+  painter.not_black = notes.not_black;
+  painter.dst_width = dst.width;
+  std::optional<std::uint32_t> ink;
+  if (turn != nullptr) {
+    painter.x = x;
+    painter.y = y;
+    painter.turn = turn;
+    painter.record_walk = turn->Walk() == walk;
+    ink = p.turn_cache->UniformInk();
+    if (ink.has_value()) {
+      painter.ink = *ink;
+      painter.ink_run = p.spans.ink_run;
+      painter.ink_on_black_run = p.spans.ink_on_black;
+    }
+  }
+  // A turn seen for the first time is learnt whole, all of its rows wherever
+  // they land, whether or not the draw paints anything.
+  if (turn != nullptr && !turn->Settled()) {
+    TurnedRows whole = g;
+    whole.first_row = box.top;
+    whole.end_row = box.bottom;
+    whole.min_x = box.left;
+    whole.box_left = box.left;
+    whole.dst_width = dst.width;
+    detail::LearnTurn(whole, source_u(box.left - x, box.top - y),
+                      source_v(box.left - x, box.top - y), painter);
+  }
   if (alpha <= 0) return;
+  if (ink.has_value()) {
+    painter.ink_on_black =
+        alpha >= kOpaqueAlpha
+            ? *ink
+            : BlendOverBlack(dst.format->id, *ink, static_cast<std::uint32_t>(alpha));
+  }
 
   // Clipping to the surface happens here, once.
   min_x = std::max<std::int64_t>(min_x, 0);
@@ -164,35 +209,6 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
   // Source point of the clipped box's top-left pixel.
   const WideFixed u0 = source_u(min_x - x, min_y - std::int64_t{y});
   const WideFixed v0 = source_v(min_x - x, min_y - std::int64_t{y});
-
-  TurnedPainter painter;
-  painter.walk.pixels = src.surface.pixels;
-  painter.walk.pitch = src.surface.pitch;
-  painter.walk.du = g.du;
-  painter.walk.dv = g.dv;
-  painter.walk.rule = p.rule;
-  painter.span = p.spans.rotate;
-  painter.bytes = dst.format->bytes_per_pixel;
-  painter.colour_mask = dst.format->ColourMask();
-  painter.drawn = notes.drawn;
-  painter.black_known = notes.black_known;
-  painter.not_black = notes.not_black;
-  painter.dst_width = dst.width;
-  if (turn != nullptr) {
-    painter.x = x;
-    painter.y = y;
-    painter.turn = turn;
-    painter.record_walk = turn->Walk() == walk;
-    if (const std::optional<std::uint32_t> ink = p.turn_cache->UniformInk(); ink.has_value()) {
-      painter.ink = *ink;
-      painter.ink_run = p.spans.ink_run;
-      painter.ink_on_black_run = p.spans.ink_on_black;
-      painter.ink_on_black =
-          alpha >= kOpaqueAlpha
-              ? *ink
-              : BlendOverBlack(dst.format->id, *ink, static_cast<std::uint32_t>(alpha));
-    }
-  }
 
   DrawTurnedRows(dst, g, u0, v0, painter);
 }

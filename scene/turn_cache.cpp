@@ -8,8 +8,8 @@ namespace {
 
 constexpr std::int64_t kMaskBits = 8;
 constexpr std::size_t kSpareMaskBytes = 2;
-// Rows cut by the surface's edge are learnt again when seen uncut: room for
-// each row's mask twice over.
+// Rows left unknown by a turn's first draw may be learnt cut by the surface's
+// edge and again when seen uncut: room for each such row's mask twice over.
 constexpr std::int64_t kMaskRoomPerRow = 2;
 constexpr std::uint32_t kSlotMask = TurnCache::kSlots - 1;
 
@@ -21,13 +21,33 @@ std::int64_t MaskBytes(std::int64_t pixels) {
 
 TurnRecord::TurnRecord(const TurnWalk& walk, std::int64_t first_row_offset, std::int64_t rows,
                        std::int64_t row_pixels)
-    : walk_(walk), first_row_offset_(first_row_offset) {
+    : walk_(walk), first_row_offset_(first_row_offset), row_pixels_(row_pixels) {
   rows_.resize(static_cast<std::size_t>(rows));
-  // Room for every row's mask at its longest; reserved, not touched, so only
-  // what rows actually use becomes resident.
-  mask_capacity_ =
-      static_cast<std::size_t>(rows * kMaskRoomPerRow * (MaskBytes(row_pixels) + kSpareMaskBytes));
-  masks_.reserve(mask_capacity_);
+}
+
+void TurnRecord::Settle() {
+  settled_ = true;
+  std::int64_t unknown = 0;
+  for (const TurnRow& row : rows_) unknown += row.count == TurnRow::kUnknown ? 1 : 0;
+  // The record was sized from at most kMaxTurnPixels pixels: the room fits
+  // 32-bit offsets.
+  const std::size_t room =
+      masks_.size() + static_cast<std::size_t>(unknown * kMaskRoomPerRow *
+                                               (MaskBytes(row_pixels_) + kSpareMaskBytes));
+  // The masks grew by doubling while they were learnt; they are copied into
+  // a block of just the room they need. The room left over is reserved, not
+  // touched, so it is resident only once rows use it.
+  try {
+    std::vector<std::uint8_t> settled;
+    settled.reserve(room);
+    settled.assign(masks_.begin(), masks_.end());
+    masks_.swap(settled);
+    mask_capacity_ = room;
+  } catch (const std::bad_alloc&) {
+    // Without memory for the room, the masks stay as they are and rows still
+    // unknown are drawn as if never seen.
+    mask_capacity_ = masks_.size();
+  }
 }
 
 TurnRow* TurnRecord::Row(std::int64_t offset) {
@@ -49,11 +69,18 @@ bool TurnRow::Covers(Fixed start_u, Fixed start_v, std::int64_t pixels, Fixed du
 
 std::uint8_t* TurnRecord::TakeMask(TurnRow& row, std::int64_t pixels) {
   const auto bytes = static_cast<std::size_t>(MaskBytes(pixels)) + kSpareMaskBytes;
-  if (bytes > mask_capacity_ - masks_.size()) return nullptr;
-  // The room was sized from at most kMaxTurnPixels pixels: offsets fit 32 bits.
-  row.mask_offset = static_cast<std::uint32_t>(masks_.size());
-  masks_.resize(masks_.size() + bytes, 0);  // within the reserve: no new memory
-  return masks_.data() + row.mask_offset;
+  if (settled_ && bytes > mask_capacity_ - masks_.size()) return nullptr;
+  // Before the record settles, each row takes at most one mask, of at most
+  // kMaxTurnPixels pixels in all; after, the room is bounded as Settle says:
+  // offsets fit 32 bits.
+  const std::size_t offset = masks_.size();
+  try {
+    masks_.resize(offset + bytes, 0);  // once settled, within the reserve: no new memory
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  row.mask_offset = static_cast<std::uint32_t>(offset);
+  return masks_.data() + offset;
 }
 
 TurnCache::TurnCache(const SurfaceView& picture, std::uint32_t color_key)

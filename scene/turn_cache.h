@@ -17,6 +17,10 @@
 // used only for a walk along its own texels, so a record can never change a
 // pixel. Memory is taken when a turn is first seen, never while it is reused.
 //
+// A turn seen for the first time has every row learnt at once, whole, so that
+// its masks take exactly the bytes they hold; only rows that could not be
+// learnt so have room set aside, for when later draws learn them.
+//
 // Where a draw's rows walk depends only on the turn, the sizes and the pivot,
 // never on where the draw lands: a row of the same walk (the record's, see
 // TurnWalk) always starts at the same column from the draw's x. A row learnt
@@ -36,19 +40,28 @@
 namespace abc::scene {
 
 // One destination row of a turn: its walk and where its ink mask lies.
+//
+// A record is kept for every row of every turn of every picture (some
+// 125,000 of them once the letters have turned once), so every field is as
+// narrow as the rows here allow: 20 bytes a row.
 struct TurnRow {
-  static constexpr std::int32_t kUnknown = -1;
-  static constexpr std::int32_t kNoRoom = -2;  // its mask found no room: never used
+  static constexpr std::int16_t kUnknown = -1;
+  static constexpr std::int16_t kNoRoom = -2;  // its mask found no room: never used
   static constexpr std::int16_t kNotWhole = INT16_MIN;
   // Rows longer than this are not remembered, so that pixel counts within a
-  // row fit the 16 bits that keep a row's record small (a record is kept for
-  // every row of every turn of every picture).
+  // row fit 16 bits.
   static constexpr std::int64_t kMaxPixels = INT16_MAX;
 
-  Fixed u = 0;  // 16.16 start of the walk in the picture
-  Fixed v = 0;
-  std::int32_t count = kUnknown;  // pixels walked; kUnknown until learnt
+  // Whether a walk starting at (u, v) can be kept: its start is held in 32
+  // bits, which holds every point of a picture up to 32,767 pixels a side.
+  static bool Keeps(Fixed u, Fixed v) {
+    return u >= INT32_MIN && u <= INT32_MAX && v >= INT32_MIN && v <= INT32_MAX;
+  }
+
+  std::int32_t u = 0;  // 16.16 start of the walk in the picture
+  std::int32_t v = 0;
   std::uint32_t mask_offset = 0;  // bit k of the mask is pixel first_ink + k
+  std::int16_t count = kUnknown;  // pixels walked; kUnknown until learnt
   std::int16_t first_ink = 0;     // first and last ink pixel; first > last: none
   std::int16_t last_ink = -1;
   // The walk's first pixel counted from the draw's x, when the walk was
@@ -66,6 +79,7 @@ struct TurnRow {
   // cover: when unknown, or when known only from a shorter walk.
   bool MayLearn(std::int64_t pixels) const { return count != kNoRoom && count < pixels; }
 };
+static_assert(sizeof(TurnRow) == 20, "a row's record grows with every field made wider");
 
 // What fixes where every row of a turned draw walks through the picture,
 // whatever the draw's place: the steps along and across the rows, and the
@@ -97,16 +111,27 @@ class TurnRecord {
   const std::uint8_t* Mask(const TurnRow& row) const { return masks_.data() + row.mask_offset; }
 
   // Takes room for a row's mask of `pixels` bits, zeroed, and two spare zero
-  // bytes after it (readers take bits two bytes at a time); null when the room set aside at the
-  // start is used up (the row then stays unknown).
+  // bytes after it (readers take bits two bytes at a time); null when there
+  // is no room (the row then stays unknown). Until the record is settled the
+  // masks grow as they need; after that only into the room Settle set aside.
   std::uint8_t* TakeMask(TurnRow& row, std::int64_t pixels);
+
+  // Whether the rows the turn's first draw could learn have been learnt.
+  bool Settled() const { return settled_; }
+  // Ends the first sight of the turn: the masks learnt so far keep exactly
+  // their bytes, and each row still unknown has room for its mask twice over
+  // at its longest (a row cut by the surface's edge is learnt again when seen
+  // uncut). From here on, no draw takes memory for the turn.
+  void Settle();
 
  private:
   TurnWalk walk_;
   std::int64_t first_row_offset_ = 0;
+  std::int64_t row_pixels_ = 0;
   std::vector<TurnRow> rows_;
   std::vector<std::uint8_t> masks_;
   std::size_t mask_capacity_ = 0;
+  bool settled_ = false;
 };
 
 // Where a turned draw's bounding box lies from the draw's (x, y).
@@ -136,6 +161,8 @@ class TurnCache {
   // The record for a turn with the walk's steps, made (or made anew, for this
   // walk) for rows first_row_offset .. first_row_offset + rows - 1, none of
   // them longer than row_pixels; null when the turn is too large to remember.
+  // A record just made is not settled: the draw learns what it can and then
+  // settles it.
   TurnRecord* Record(std::int32_t angle, const TurnWalk& walk, std::int64_t first_row_offset,
                      std::int64_t rows, std::int64_t row_pixels);
 

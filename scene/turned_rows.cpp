@@ -62,12 +62,10 @@ void LearnRow(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, std::int64
     const std::uint8_t* texel = w.pixels + FixedFloor(tv) * w.pitch + FixedFloor(tu) * kBytes;
     return (LoadPixel<kBytes>(texel) & p.colour_mask) != w.rule.masked_key;
   };
-  row.u = u;
-  row.v = v;
   row.first_ink = 0;
   row.last_ink = -1;
   row.start_x = TurnRow::kNotWhole;
-  if (count > TurnRow::kMaxPixels) {
+  if (count > TurnRow::kMaxPixels || !TurnRow::Keeps(u, v)) {
     row.count = TurnRow::kNoRoom;
     return;
   }
@@ -98,7 +96,9 @@ void LearnRow(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, std::int64
     row.first_ink = static_cast<std::int16_t>(first);
     row.last_ink = static_cast<std::int16_t>(last);
   }
-  row.count = static_cast<std::int32_t>(count);
+  row.u = static_cast<std::int32_t>(u);
+  row.v = static_cast<std::int32_t>(v);
+  row.count = static_cast<std::int16_t>(count);
 }
 
 void LearnRowOfFormat(const TurnedPainter& p, TurnRow& row, Fixed u, Fixed v, std::int64_t count) {
@@ -288,6 +288,21 @@ WideFixed WideAbs(WideFixed x) {
 }
 
 }  // namespace
+
+void LearnTurn(const TurnedRows& g, WideFixed u0, WideFixed v0, const TurnedPainter& painter) {
+  TurnRecord& turn = *painter.turn;
+  // Rows are kept whole only when they can be painted from their masks alone.
+  if (painter.record_walk && painter.ink_run != nullptr) {
+    WideFixed u = u0;
+    WideFixed v = v0;
+    for (std::int64_t row = g.first_row; row < g.end_row; ++row, u -= g.bu, v += g.cv) {
+      TurnRow* kept = turn.Row(row - painter.y);
+      if (kept != nullptr && kept->count == TurnRow::kUnknown)
+        LearnWholeRow(painter, g, *kept, u, v);
+    }
+  }
+  turn.Settle();
+}
 
 void DrawTurnedRows(const SurfaceView& dst, const TurnedRows& g, WideFixed u0, WideFixed v0,
                     const TurnedPainter& painter) {

@@ -62,6 +62,14 @@ struct TurnedPainter {
   std::span<const Region> not_black;
 };
 
+// Learns the rows of a turn seen for the first time and settles its record
+// (painter.turn, made for this draw's walk): g covers the unclipped box, rows
+// g.first_row to g.end_row - 1 from column g.min_x = g.box_left, and (u0, v0)
+// is the source point of its top-left pixel. When all the picture's ink is
+// one value every row is learnt whole, wherever it lands, so that the turn's
+// masks are known, and sized, before any of it is painted.
+void LearnTurn(const TurnedRows& g, WideFixed u0, WideFixed v0, const TurnedPainter& painter);
+
 // Paints rows g.first_row to g.end_row - 1; (u0, v0) is the source point of
 // the first row's pixel at column g.min_x. The rows run on 64-bit integers
 // where that is exact (see kNarrowStepLimit), and on WideFixed otherwise.

@@ -18,6 +18,9 @@
 #include "platform/forms/controls.h"
 #include "platform/forms/timer.h"
 #include "platform/memory/memory_backend.h"
+#include "platform/surface.h"
+#include "scene/draw_ops.h"
+#include "scene/turn_cache.h"
 #include "shell/FenetreForm.h"
 #include "shell/program.h"
 
@@ -164,6 +167,58 @@ TEST(FrameAllocationCounter, CountsEveryAllocation) {
   ::operator delete[](::operator new[](2));
   ::operator delete(::operator new(3, std::nothrow));
   EXPECT_EQ(Allocations() - before, 3u);
+}
+
+// A turn's memory is taken by its first draw, whatever that draw paints: a
+// first draw that paints nothing or lands mostly off the surface still makes
+// room for every row of the turn, so that later draws of it, wherever they
+// land, take none. Both kinds of picture: ink of one value (rows learnt whole
+// at the first draw) and of many (rows learnt as draws see them, in room set
+// aside by the first).
+TEST(TurnAllocation, DrawsAfterATurnsFirstAllocateNothing) {
+  constexpr int kPictureWidth = 24;
+  constexpr int kPictureHeight = 16;
+  constexpr int kCanvasWidth = 48;
+  constexpr int kCanvasHeight = 40;
+  constexpr std::uint32_t kKey = 0xFFFFFF;
+  struct Place {
+    int x;
+    int y;
+    int alpha;
+  };
+  const Place firsts[] = {{10, 10, 0}, {10, -28, 255}, {-34, 12, 255}, {20, 30, 255}};
+  const Place laters[] = {{10, 10, 255}, {4, 18, 128}, {-3, 2, 200}, {28, 24, 255}, {14, 8, 60}};
+  const int angles[] = {0, 37, 64, 100, 128, 200};
+  for (const bool one_ink_value : {true, false}) {
+    Surface picture(kPictureWidth, kPictureHeight, kXrgb8888);
+    for (int y = 0; y < kPictureHeight; ++y) {
+      for (int x = 0; x < kPictureWidth; ++x) {
+        const bool ink = (x * 7 + y * 3) % 5 < 2;
+        const std::uint32_t value = one_ink_value ? 0x102030u : 0x010203u * (x + y + 1);
+        WritePixel(picture.View(), x, y, ink ? value : kKey);
+      }
+    }
+    Surface canvas(kCanvasWidth, kCanvasHeight, kXrgb8888);
+    for (const Place& first : firsts) {
+      scene::TurnCache cache(picture.View(), kKey);
+      scene::Pattern pattern;
+      pattern.surface = picture.View();
+      pattern.rect = Rect{0, 0, kPictureWidth, kPictureHeight};
+      pattern.color_key = kKey;
+      pattern.turn_cache = &cache;
+      const auto draw = [&](const Place& at, int angle) {
+        scene::RotateBlend(canvas.View(), at.x, at.y, 30, 20, pattern, 0.0, 0.0, angle, at.alpha);
+      };
+      for (const int angle : angles) draw(first, angle);
+      const std::uint64_t before = Allocations();
+      for (const int angle : angles) {
+        for (const Place& at : laters) draw(at, angle);
+      }
+      EXPECT_EQ(Allocations() - before, 0u)
+          << (one_ink_value ? "one ink value" : "many ink values") << ", first drawn at ("
+          << first.x << ", " << first.y << ") with opacity " << first.alpha;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Formats, FrameAllocationTest, ::testing::ValuesIn(kAllPixelFormats),
