@@ -41,10 +41,8 @@ constexpr long kMoveResizeStaticGravity = 10;
 constexpr long kMoveResizeAllGiven = 0xFL << 8U;
 constexpr long kMoveResizeFromApplication = 1L << 12U;
 // How long at most a window that stays on top is held back while the frames
-// of the windows shown before it are not known (see Map), and how often it
-// is looked whether they are meanwhile.
+// of the windows shown before it are not known (see Map).
 constexpr std::uint32_t kMapHoldMs = 1000;
-constexpr std::uint32_t kMapHoldLookMs = 10;
 
 // Whether a window whose top left corner lies at `corner` on the root is
 // where and how the program puts it.
@@ -76,7 +74,6 @@ void Placement::Map(::Window xwindow, ManagedWindow& window) {
     window.mapped = false;
     window.known_viewable = false;
     place.hold_ends.ArmIn(NowMs(), kMapHoldMs);
-    place.hold_look.ArmIn(NowMs(), kMapHoldLookMs);
     return;
   }
   MapNow(xwindow, window, place);
@@ -89,7 +86,6 @@ bool Placement::Held(::Window xwindow) const {
 
 void Placement::MapNow(::Window xwindow, ManagedWindow& window, WindowPlace& place) {
   place.hold_ends.Disarm();
-  place.hold_look.Disarm();
   // Watched again from when it is shown (Observe).
   place.watch_ends.Disarm();
   // A window that stays on top and is given to the manager is shown with no
@@ -123,7 +119,6 @@ void Placement::Withdrawn(::Window xwindow) {
     WindowPlace& place = places_[xwindow];
     place.map_retry.Disarm();
     place.hold_ends.Disarm();
-    place.hold_look.Disarm();
     window->mapped = false;
     window->known_viewable = false;
   }
@@ -199,12 +194,15 @@ void Placement::Tick(std::uint32_t now_ms) {
     if (place.hidden_in_place && place.watch_ends.Due(now_ms)) {
       Reveal(xwindow, place);
     }
+    // What ends a hold is learned from an event (the backdrop's frame seen,
+    // the window taken from the manager), or from Stacking's look, whose
+    // Tick runs just before this one; the rules run after every event the
+    // program reads, so the hold is looked at then without a timer of its
+    // own.
     if (place.hold_ends.Armed()) {
       if (place.hold_ends.Due(now_ms) || record->unmanaged ||
           !stacking_.FrameUnknownBefore(xwindow)) {
         MapNow(xwindow, *record, place);
-      } else {
-        place.hold_look.ArmIn(now_ms, kMapHoldLookMs);
       }
       continue;
     }
@@ -229,7 +227,7 @@ void Placement::Wake(NextWake& wake) const {
   for (const auto& [xwindow, place] : places_) {
     wake.Consider(place.look);
     wake.Consider(place.map_retry);
-    wake.Consider(place.hold_look);
+    wake.Consider(place.hold_ends);
     // A window hidden in place shows when its place is no longer watched.
     if (place.hidden_in_place) wake.Consider(place.watch_ends);
   }

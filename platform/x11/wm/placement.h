@@ -70,9 +70,8 @@ class Placement {
     int border_width = 0;
     // Mapped by the program but held back until what the manager framed
     // the earlier windows with is known, at most until this comes (see
-    // Map); and when to look again whether it is known.
+    // Map).
     Deadline hold_ends;
-    Deadline hold_look;
     // Shown by the manager with an empty shape until its place has been
     // seen right (see MapNow).
     bool hidden_in_place = false;
