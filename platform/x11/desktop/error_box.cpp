@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "platform/surface.h"
 #include "platform/text/font.h"
 #include "platform/text/layout.h"
+#include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/session_signals.h"
 #include "platform/x11/wm/title.h"
 #include "platform/x11/wm/xlib_server.h"
@@ -42,6 +44,17 @@ constexpr std::uint32_t kPaper = 0xFFFFFFu;
 constexpr std::uint32_t kInk = 0x000000u;
 constexpr int kBitsPerByte = 8;
 constexpr int kPropertyFormat32 = 32;
+// How long the box waits to be shown before it asks again. A manager that
+// is starting up can sit on a map request that reached it while it took
+// over the screen until some other event reaches it (openbox 3.6 keeps
+// such a request in a queue of its own and looks at it only when its
+// connection next has something to read): the box would then never show,
+// and the program would wait for it forever. A second request is that
+// event. Asked again of a manager that is merely slow, it does no harm:
+// managers ignore a map request for a window they already show.
+constexpr std::uint64_t kMapRetryMs = 500;
+// How long a wait lasts once the box is shown: until the next event.
+constexpr int kNoTimeout = -1;
 
 // The message's paragraphs, one a line of the message.
 std::vector<std::string> Paragraphs(std::string_view message) {
@@ -139,6 +152,7 @@ class ErrorBox {
   BoxPicture picture_;
   ::Window window_ = None;
   GC gc_ = nullptr;
+  bool shown_ = false;
   bool button_held_ = false;
   bool closed_ = false;
 };
@@ -208,6 +222,8 @@ void ErrorBox::Describe(::Window owner, std::string_view caption) {
 void ErrorBox::Run() {
   const std::array<pollfd, 2> watched = {pollfd{ConnectionNumber(display_), POLLIN, 0},
                                          pollfd{SessionWakeFd(), POLLIN, 0}};
+  const MonotonicClock clock;
+  std::uint64_t map_asked_ms = clock.NowMs();
   while (!closed_ && !SessionEndPending()) {
     // Only the box's own events are taken; the rest wait, in their order.
     XEvent event;
@@ -218,10 +234,19 @@ void ErrorBox::Run() {
       Handle(event);
       continue;
     }
+    int timeout_ms = kNoTimeout;
+    if (!shown_) {
+      const std::uint64_t now_ms = clock.NowMs();
+      if (now_ms - map_asked_ms >= kMapRetryMs) {
+        XMapRaised(display_, window_);
+        map_asked_ms = now_ms;
+      }
+      timeout_ms = static_cast<int>(map_asked_ms + kMapRetryMs - now_ms);
+    }
     XFlush(display_);
     std::array<pollfd, 2> fds = watched;
     // An interrupted wait (a signal) simply looks again.
-    poll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, -1);
+    poll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, timeout_ms);
     // What came is read into Xlib's queue; a broken connection ends the
     // program there (see x_errors.h).
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -236,6 +261,7 @@ void ErrorBox::Handle(const XEvent& event) {
       if (event.xexpose.count == 0) Paint();
       break;
     case MapNotify:
+      shown_ = true;
       // The keys to the box, so that Return closes it, under a manager or
       // none.
       XSetInputFocus(display_, window_, RevertToParent, CurrentTime);
