@@ -70,6 +70,11 @@ box_of_the_program() {
   [[ $pid == "$ABC_PID" && -z $children ]]
 }
 
+# box_framed BOX: the box is viewable in the frame the manager gives it.
+# Its place read before that lies a title bar's height from where the
+# manager shows it, and a click aimed from there misses the button.
+box_framed() { is_viewable "$1" && [[ $(toplevel_of "$1") != "$1" ]]; }
+
 # click_ok BOX: a click in the middle of the box's OK button, which lies
 # centred at its bottom, 16 pixels above its bottom edge, 26 pixels high.
 click_ok() {
@@ -88,6 +93,7 @@ error_box_ends() {
   check "shows the error box" test -n "$box" || return
   check "a window of the program's own process" box_of_the_program "$box"
   check "its message on stderr, one line" wait_until "$EVENT_SECONDS" one_message_line
+  check "the manager shows it in a frame" wait_until "$EVENT_SECONDS" box_framed "$box"
   # Closed by the user, the box lets the program go on with its start-up:
   # it shows its main window, which then finds it cannot draw at this depth
   # and closes, at the first frame once it is active. That takes a start-up's
