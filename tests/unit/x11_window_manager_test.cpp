@@ -415,6 +415,28 @@ TEST(WindowManagerRules, TheServerStopsAnsweringOneShortWaitUntilItAnswersAgain)
   EXPECT_LE(scene.LongestTurnMs(), static_cast<std::uint32_t>(kServerTimeDeadlineMs));
 }
 
+// The manager's ping of `xwindow`, or, sent to the root, the answer as the
+// root hears it.
+XEvent Ping(::Window xwindow) {
+  XEvent ping = Event(ClientMessage, xwindow);
+  ping.xclient.message_type = kAtoms[AtomName::kWmProtocols];
+  ping.xclient.format = kPropertyFormat32;
+  ping.xclient.data.l[0] = static_cast<long>(kAtoms[AtomName::kNetWmPing]);
+  return ping;
+}
+
+TEST(WindowManagerRules, PingsTheProgramAnsweredAtOnceTheAnswerNotAgain) {
+  constexpr std::uint32_t kPingMs = 500;
+  constexpr std::uint32_t kAnswerHeardMs = kPingMs + 10;
+  Scene scene(kEwmhManager);
+  RunCase(scene,
+          ShownInPlace({
+              {kPingMs, [](Scene& scene) { scene.Send(Ping(kMain)); }},
+              {kAnswerHeardMs, [](Scene& scene) { scene.Send(Ping(kRoot)); }},
+          }),
+          {{{kPingMs, "message WM_PROTOCOLS 0x1"}}, {"message WM_PROTOCOLS"}, kPingMs + 1});
+}
+
 // A deadline and the next wake, on a clock whose count wraps.
 struct WrapCase {
   const char* what;
