@@ -59,29 +59,16 @@ void WindowHints::Describe(::Window xwindow, const WindowSpec& spec, ::Window ow
   SetTitle(xwindow, spec.caption);
   record.stacking = spec.stacking;
 
-  // Under a manager that raises a clicked window above the others, with no
-  // layer for windows that stay on top, a managed main window would be
-  // covered by the backdrop at the first click on it; under one that centres
-  // floating windows, or keeps places of its own, the help window could not
-  // be placed over the main window's corner; under one that gives every
-  // window a title bar, they
-  // would have one. Such traits are learned from what the manager does
-  // (Stacking), or known by name. The windows that stay on top are then
-  // shown without the manager: they lie above every managed window, where
-  // the program puts them. The backdrop stays managed; where the manager
-  // lets a program move the focus only between windows of the one it
-  // focused, the backdrop takes the focus from the manager, so that the
-  // program may hand it on to its own windows.
+  // Under a manager with traits for which the windows that stay on top are
+  // shown without it (TopmostWithoutManager, traits.h; Handover makes them
+  // so), the backdrop stays managed; where the manager lets a program move
+  // the focus only between windows of the one it focused, the backdrop takes
+  // the focus from the manager, so that the program may hand it on to its
+  // own windows.
   const ManagerTraits traits = manager_.Traits();
-  const bool topmost_unmanaged = traits.Has(ManagerTrait::kCentresFloating) ||
-                                 traits.Has(ManagerTrait::kRaisesClickedAboveAll) ||
-                                 traits.Has(ManagerTrait::kTitlesEveryWindow) ||
-                                 traits.Has(ManagerTrait::kKeepsItsOwnPlaces);
-  record.unmanaged = topmost_unmanaged && spec.stacking == WindowStacking::kTopmost;
-  if (record.unmanaged) server_.SetOverrideRedirect(xwindow);
   const bool takes_input =
       spec.focus == WindowFocus::kAccepts ||
-      (topmost_unmanaged && traits.Has(ManagerTrait::kFocusOnlyWithinFocusedProgram));
+      (TopmostWithoutManager(traits) && traits.Has(ManagerTrait::kFocusOnlyWithinFocusedProgram));
 
   // A window with an owner is a dialog of it: stacking managers keep it in
   // front of its owner, and tiling managers float it rather than making it a
