@@ -17,6 +17,7 @@
 #include "platform/text/layout.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/session_signals.h"
+#include "platform/x11/wm/timings.h"
 #include "platform/x11/wm/window_properties.h"
 #include "platform/x11/wm/xlib_server.h"
 
@@ -44,15 +45,6 @@ constexpr char kClassName[] = "abc";
 constexpr std::uint32_t kPaper = 0xFFFFFFu;
 constexpr std::uint32_t kInk = 0x000000u;
 constexpr int kBitsPerByte = 8;
-// How long the box waits to be shown before it asks again. A manager that
-// is starting up can sit on a map request that reached it while it took
-// over the screen until some other event reaches it (openbox 3.6 keeps
-// such a request in a queue of its own and looks at it only when its
-// connection next has something to read): the box would then never show,
-// and the program would wait for it forever. A second request is that
-// event. Asked again of a manager that is merely slow, it does no harm:
-// managers ignore a map request for a window they already show.
-constexpr std::uint64_t kMapRetryMs = 500;
 // How long a wait lasts once the box is shown: until the next event.
 constexpr int kNoTimeout = -1;
 
@@ -220,14 +212,18 @@ void ErrorBox::Run() {
       Handle(event);
       continue;
     }
+    // Until it is shown, the box asks to be shown again every so often: a
+    // manager that is starting up can sit on the first request (see
+    // wm::kMapRetryMs), and the program would then wait for a box nobody
+    // sees.
     int timeout_ms = kNoTimeout;
     if (!shown_) {
       const std::uint64_t now_ms = clock.NowMs();
-      if (now_ms - map_asked_ms >= kMapRetryMs) {
+      if (now_ms - map_asked_ms >= wm::kMapRetryMs) {
         XMapRaised(display_, window_);
         map_asked_ms = now_ms;
       }
-      timeout_ms = static_cast<int>(map_asked_ms + kMapRetryMs - now_ms);
+      timeout_ms = static_cast<int>(map_asked_ms + wm::kMapRetryMs - now_ms);
     }
     XFlush(display_);
     std::array<pollfd, 2> fds = watched;
