@@ -7,6 +7,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "platform/pixel_scale.h"
 #include "platform/process_exit.h"
 
 #ifndef ABC_VERSION
@@ -21,13 +22,15 @@ constexpr std::string_view kEndOfOptions = "--";
 // The window id's option, with two dashes or, as the screensaver's own
 // modules take it, with one; either joined to its value by "=" as well.
 constexpr std::string_view kWindowIdOptions[] = {"--window-id", "-window-id"};
+constexpr std::string_view kScaleOptions[] = {kScaleOption};
 constexpr char kValueSeparator = '=';
 constexpr std::string_view kHexPrefixes[] = {"0x", "0X"};
 constexpr int kDecimalBase = 10;
 constexpr int kHexBase = 16;
 
 constexpr const char* kHelp =
-    "Usage: abc [--root | --window-id ID | --help | --version]\n"
+    "Usage: abc [--root | --window-id ID] [--scale N]\n"
+    "       abc --help | --version\n"
     "\n"
     "A small animated typographic piece. A black backdrop covers the screen; in\n"
     "front of it an 800 x 600 window shows a resting letter \"a\" and the word\n"
@@ -41,14 +44,20 @@ constexpr const char* kHelp =
     "                    XSCREENSAVER_WINDOW, else on the root window (also -root)\n"
     "      --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x;\n"
     "                    also -window-id ID)\n"
+    "      --scale N     show each pixel of the piece as N x N screen pixels, N from\n"
+    "                    1 to 4; a smaller N when the window would not fit\n"
     "\n"
-    "In a screensaver's window the scene is centred, scaled down when the window\n"
-    "is smaller; the keys and the pointer are the screensaver's, and the piece\n"
-    "runs until it is ended.\n"
+    "On the desktop the scale is, unless --scale gives it, the session's: GDK_SCALE,\n"
+    "else the Xft.dpi resource over 96, to the nearest whole number; else 1.\n"
+    "In a screensaver's window the scene fills the window, enlarged smoothly and\n"
+    "centred (scaled down when the window is smaller); with --scale it is shown in\n"
+    "whole N x N pixels instead, and --scale 1 shows it at its own size. The keys\n"
+    "and the pointer are the screensaver's, and the piece runs until it is ended.\n"
     "\n"
     "Environment:\n"
     "  DISPLAY              the X11 display\n"
     "  XSCREENSAVER_WINDOW  the window to draw in, set by screensavers\n"
+    "  GDK_SCALE            the session's whole scale, on the desktop\n"
     "\n"
     "Keys, while the animation's window has the keyboard:\n"
     "  Left arrow     moves the resting \"a\" 2 pixels to the right\n"
@@ -67,19 +76,34 @@ bool IsOption(std::string_view argument) {
   return argument.size() > 1 && argument.front() == '-';
 }
 
-// How an argument names the window id option: not at all, alone (the id is
-// the next argument) or joined to the id by "=" (the id is the rest).
-enum class WindowIdForm : std::uint8_t { kNotIt, kAlone, kJoined };
+// How an argument names an option that takes a value (one of `options`):
+// not at all, alone (the value is the next argument) or joined to the value
+// by "=" (the value is the rest).
+enum class ValueOptionForm : std::uint8_t { kNotIt, kAlone, kJoined };
 
-WindowIdForm WindowIdFormOf(std::string_view argument) {
-  for (const std::string_view option : kWindowIdOptions) {
-    if (argument == option) return WindowIdForm::kAlone;
+ValueOptionForm ValueOptionFormOf(std::string_view argument,
+                                  std::span<const std::string_view> options) {
+  for (const std::string_view option : options) {
+    if (argument == option) return ValueOptionForm::kAlone;
     if (argument.starts_with(option) && argument.size() > option.size() &&
         argument[option.size()] == kValueSeparator) {
-      return WindowIdForm::kJoined;
+      return ValueOptionForm::kJoined;
     }
   }
-  return WindowIdForm::kNotIt;
+  return ValueOptionForm::kNotIt;
+}
+
+// The value of a value option in `form` at `argument`, stepping over the
+// next argument when it is the value; nothing when the option is the last
+// argument.
+std::optional<std::string_view> OptionValue(ValueOptionForm form,
+                                            std::span<const std::string_view>::iterator& argument,
+                                            std::span<const std::string_view>::iterator end) {
+  if (form == ValueOptionForm::kJoined) {
+    return argument->substr(argument->find(kValueSeparator) + 1);
+  }
+  if (std::next(argument) == end) return std::nullopt;
+  return *++argument;
 }
 
 // Writes all of `text` and flushes; false when the stream took less.
@@ -92,12 +116,27 @@ bool WriteAll(std::FILE* stream, const std::string& text) {
 CommandLine HostById(std::string_view text) {
   CommandLine command;
   const std::optional<std::uint32_t> id = ParseWindowId(text);
-  if (!id) return CommandLine{CommandAction::kBadWindowId, std::string(text), {}};
+  if (!id) return CommandLine{CommandAction::kBadWindowId, std::string(text), {}, {}};
   command.host = HostWindow{HostWindowKind::kId, *id};
   return command;
 }
 
 }  // namespace
+
+std::optional<int> ParseScale(std::string_view text) {
+  int scale = 0;
+  const bool digits = !text.empty() && std::all_of(text.begin(), text.end(), [](char c) {
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+  });
+  if (!digits) return std::nullopt;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), scale, kDecimalBase);
+  if (error != std::errc{} || end != text.data() + text.size() || scale < 1 ||
+      scale > PixelScale::kLargest) {
+    return std::nullopt;
+  }
+  return scale;
+}
 
 std::optional<std::uint32_t> ParseWindowId(std::string_view text) {
   int base = kDecimalBase;
@@ -127,6 +166,7 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
   bool options_ended = false;
   bool root = false;
   std::optional<std::string_view> window_id;
+  std::optional<int> scale;
   for (auto argument = arguments.begin(); argument != arguments.end(); ++argument) {
     if (options_ended || !IsOption(*argument)) {
       if (!plain_seen) first_plain = *argument;
@@ -136,30 +176,41 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
     if (*argument == kEndOfOptions) {
       options_ended = true;
     } else if (*argument == "--help" || *argument == "-h") {
-      return CommandLine{CommandAction::kShowHelp, {}, {}};
+      return CommandLine{CommandAction::kShowHelp, {}, {}, {}};
     } else if (*argument == "--version") {
-      return CommandLine{CommandAction::kShowVersion, {}, {}};
+      return CommandLine{CommandAction::kShowVersion, {}, {}, {}};
     } else if (*argument == "--root" || *argument == "-root") {
       root = true;
-    } else if (const WindowIdForm form = WindowIdFormOf(*argument); form == WindowIdForm::kAlone) {
-      // The id is the next argument; without one, the id is empty (and bad).
-      window_id = std::next(argument) != arguments.end() ? *++argument : std::string_view{};
-    } else if (form == WindowIdForm::kJoined) {
-      window_id = argument->substr(argument->find(kValueSeparator) + 1);
+    } else if (const ValueOptionForm form = ValueOptionFormOf(*argument, kWindowIdOptions);
+               form != ValueOptionForm::kNotIt) {
+      // Without an id, the id is empty (and bad).
+      window_id = OptionValue(form, argument, arguments.end()).value_or(std::string_view{});
+    } else if (const ValueOptionForm scale_form = ValueOptionFormOf(*argument, kScaleOptions);
+               scale_form != ValueOptionForm::kNotIt) {
+      const std::optional<std::string_view> value =
+          OptionValue(scale_form, argument, arguments.end());
+      scale = value ? ParseScale(*value) : std::nullopt;
+      if (!scale) {
+        return CommandLine{
+            CommandAction::kBadScale, std::string(value.value_or(kScaleOption)), {}, {}};
+      }
     } else {
-      return CommandLine{CommandAction::kUnknownOption, std::string(*argument), {}};
+      return CommandLine{CommandAction::kUnknownOption, std::string(*argument), {}, {}};
     }
   }
   if (plain_seen) {
-    return CommandLine{CommandAction::kUnexpectedArgument, std::string(first_plain), {}};
-  }
-  if (window_id) return HostById(*window_id);
-  // An empty variable names nothing, as if it were unset.
-  if (screensaver_window != nullptr && *screensaver_window != '\0') {
-    return HostById(screensaver_window);
+    return CommandLine{CommandAction::kUnexpectedArgument, std::string(first_plain), {}, {}};
   }
   CommandLine command;
-  if (root) command.host = HostWindow{HostWindowKind::kRoot, 0};
+  if (window_id) {
+    command = HostById(*window_id);
+  } else if (screensaver_window != nullptr && *screensaver_window != '\0') {
+    // An empty variable names nothing, as if it were unset.
+    command = HostById(screensaver_window);
+  } else if (root) {
+    command.host = HostWindow{HostWindowKind::kRoot, 0};
+  }
+  command.scale = scale;
   return command;
 }
 
@@ -173,6 +224,11 @@ std::string VersionText() {
 
 std::string UsageErrorLine(const CommandLine& command) {
   const std::string quoted = "'" + command.offending + "'";
+  if (command.action == CommandAction::kBadScale) {
+    return "abc: " + quoted + " is not a scale (give " + std::string(kScaleOption) +
+           " a whole number from 1 to " + std::to_string(PixelScale::kLargest) +
+           "); try 'abc --help'\n";
+  }
   if (command.action == CommandAction::kBadWindowId) {
     return "abc: " + quoted + " is not a window id to draw in (give one in decimal, or in " +
            "hexadecimal after 0x)\n";
@@ -196,6 +252,7 @@ int AnswerCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err
     }
     case CommandAction::kUnknownOption:
     case CommandAction::kUnexpectedArgument:
+    case CommandAction::kBadScale:
       WriteAll(err, UsageErrorLine(command));
       return ABC_EXIT_USAGE;
     case CommandAction::kBadWindowId:

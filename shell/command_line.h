@@ -21,6 +21,7 @@ enum class CommandAction : std::uint8_t {
   kUnknownOption,
   kUnexpectedArgument,
   kBadWindowId,  // a window id to draw in that is none (exit code 1)
+  kBadScale,     // --scale without a whole number from 1 to 4 (a usage error)
 };
 
 struct CommandLine {
@@ -29,10 +30,17 @@ struct CommandLine {
   std::string offending;
   // Where the piece runs: kNone is the desktop.
   HostWindow host;
+  // --scale N: each pixel of the piece shown as N x N screen pixels.
+  std::optional<int> scale;
 };
 
 // The environment variable through which screensavers name their window.
 inline constexpr const char* kScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
+
+// The option that sets the scale, and its value: a whole number from 1 to
+// PixelScale::kLargest. Nothing on failure.
+inline constexpr std::string_view kScaleOption = "--scale";
+std::optional<int> ParseScale(std::string_view text);
 
 // An X window id as hosts write it: decimal, or hexadecimal after "0x" or
 // "0X"; never 0, at most 32 bits. Nothing on failure.
@@ -48,6 +56,9 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 // `screensaver_window` (the value of XSCREENSAVER_WINDOW, null when unset)
 // does; else --root (or -root, as screensavers write it) draws on the root
 // window. A malformed id, given or missing, is kBadWindowId.
+//
+// --scale N (or --scale=N) sets the scale; a value that is not one, or none,
+// is kBadScale.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              const char* screensaver_window = nullptr);
 
