@@ -740,7 +740,11 @@ enlarged_frame_shown() {
     cmp -s "$dir/squares-body.rgb" "$dir/frame-body.rgb" || continue
     enlarged=$dir/enlarged.rgb
     convert -size "${w}x$h" -depth 8 "rgb:$frame" -sample "${MAIN_WIDTH}x$MAIN_HEIGHT!" -depth 8 "rgb:$enlarged"
-    if cmp -s "$shot" "$enlarged"; then
+    # The hint, drawn by the font at the scale, is no enlarged frame: its
+    # rows are left out when it shows.
+    without_hint_rows "$shot" "$dir/shot-body.rgb"
+    without_hint_rows "$enlarged" "$dir/enlarged-body.rgb"
+    if cmp -s "$dir/shot-body.rgb" "$dir/enlarged-body.rgb"; then
       NOTE="frame $k"
       return 0
     fi
@@ -753,6 +757,16 @@ enlarged_frame_shown() {
   return 1
 }
 
+# without_hint_rows RGB OUT: a main window's picture at the scale without
+# the hint's rows.
+without_hint_rows() {
+  local line=$((MAIN_WIDTH * BYTES_PER_RGB))
+  {
+    head -c $((HINT_TOP * SCALE * line)) "$1"
+    tail -c $(((UNSCALED_MAIN[1] - HINT_TOP - HINT_ROWS) * SCALE * line)) "$1"
+  } >"$2"
+}
+
 keep_scaled_mismatch() {
   local dir
   dir=$(mktemp -d "${TMPDIR:-/tmp}/abc-scaled-mismatch.XXXXXX")
@@ -763,8 +777,8 @@ keep_scaled_mismatch() {
 }
 
 # The exporter's frames a scaled shot is looked for among: the shot comes
-# about a second after the start, later on a loaded machine.
-SCALED_FRAMES=40
+# about a second after the start, seconds later on a loaded machine.
+SCALED_FRAMES=150
 
 # One session at scale SCALE (see session), then the pixels: started with
 # its random seed fixed, the main window shows the exporter's frame
