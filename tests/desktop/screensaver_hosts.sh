@@ -15,7 +15,7 @@
 #                 The daemon runs programs from its engines' folders only:
 #                 the row (as root) puts its wrapper in /usr/libexec/
 #                 xscreensaver for its time
-#   window-id     abc --window-id on a window of abc-host-window: at 1:1 the
+#   window-id     abc --scale 1 --window-id on a window of abc-host-window: at 1:1 the
 #                 exporter's frames in the centre, black around; no input
 #                 selected, nothing grabbed; resized to 320 x 200 and to
 #                 900 x 700 while it runs; destroyed: exit code 0, silent
@@ -27,7 +27,7 @@
 #                 line naming it, nothing drawn
 #   other-screen  a window of the server's second screen: the same
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
-#   reset         SIGUSR1 (xsecurelock's reset) after five seconds: the piece
+#   reset         SIGUSR1 (xsecurelock's reset) after five seconds, at 1:1: the piece
 #                 runs on and draws the exporter's first frames again, at 1:1
 #   usr1          SIGUSR1 at 50 ms (before the program has loaded) and at 2 s,
 #                 in a host's window and on the desktop: ignored or taken,
@@ -158,13 +158,21 @@ pixels_above_grey() {
     -format '%[fx:round(mean*w*h)]' info:
 }
 
-# place_of W H: "X Y W H" of the scene in a window of that size: centred
-# at 1:1 when it fits, else shrunk to fit, proportions kept (truncated).
+# place_of W H [MOST]: "X Y W H" of the scene in a window of that size:
+# shrunk to fit, proportions kept (truncated), when it does not fit; else
+# enlarged to fill the window (MOST 0), or in whole pixels of at most
+# MOST x MOST (1: at 1:1), centred. MOST defaults to PLACE_MOST: the
+# piece's own default, filling, unless a run started it with --scale.
+PLACE_MOST=0
 place_of() {
-  awk -v w="$1" -v h="$2" -v sw="$SCENE_WIDTH" -v sh="$SCENE_HEIGHT" 'BEGIN {
-    if (w >= sw && h >= sh) { pw = sw; ph = sh }
-    else if (w * sh <= h * sw) { pw = w; ph = int(sh * w / sw) }
-    else { ph = h; pw = int(sw * h / sh) }
+  awk -v w="$1" -v h="$2" -v most="${3:-$PLACE_MOST}" -v sw="$SCENE_WIDTH" -v sh="$SCENE_HEIGHT" 'BEGIN {
+    if (most == 0 || w < sw || h < sh) {
+      if (w * sh <= h * sw) { pw = w; ph = int(w * sh / sw) } else { ph = h; pw = int(h * sw / sh) }
+    } else {
+      n = 1
+      while (n < most && (n + 1) * sw <= w && (n + 1) * sh <= h) n++
+      pw = n * sw; ph = n * sh
+    }
     printf "%d %d %d %d\n", int((w - pw) / 2), int((h - ph) / 2), pw, ph
   }'
 }
@@ -311,7 +319,9 @@ segments_gone() {
 compare_run() {
   local depth=${2:-$1} w=1024 h=768 shot x y pw ph guess
   host_start main "$w" "$h" 0 0 "${2:-0}" || return 1
-  abc_start_seeded --window-id "$HOST_ID" || {
+  # At 1:1, and the scene's place at 1:1 for the checks that follow.
+  PLACE_MOST=1
+  abc_start_seeded --scale 1 --window-id "$HOST_ID" || {
     check "abc starts under libfaketime" false
     return 1
   }
@@ -501,7 +511,8 @@ SHOT_AFTER_RESET_MS=500
 row_reset() {
   local w=1024 h=768 shot x y pw ph reset_ms guess
   host_start main "$w" "$h" 0 0 || return
-  abc_start_seeded --window-id "$HOST_ID" || {
+  PLACE_MOST=1
+  abc_start_seeded --scale 1 --window-id "$HOST_ID" || {
     check "abc starts under libfaketime" false
     return
   }
@@ -835,21 +846,6 @@ SMOOTH_TOLERANCE=4%
 # The size at which a smooth shot is matched with the exporter's frames.
 THUMB_SIZE=200x150
 
-# fill_place W H N: "X Y PW PH" of the scene in a window of W x H filled
-# smoothly (N 0) or in whole pixels of at most N x N.
-fill_place() {
-  awk -v w="$1" -v h="$2" -v most="$3" -v sw="$SCENE_WIDTH" -v sh="$SCENE_HEIGHT" 'BEGIN {
-    if (most == 0) {
-      if (w * sh <= h * sw) { pw = w; ph = int(w * sh / sw) } else { ph = h; pw = int(h * sw / sh) }
-    } else {
-      n = 1
-      while (n < most && (n + 1) * sw <= w && (n + 1) * sh <= h) n++
-      pw = n * sw; ph = n * sh
-    }
-    printf "%d %d %d %d\n", int((w - pw) / 2), int((h - ph) / 2), pw, ph
-  }'
-}
-
 # exported_frames COUNT: the seeded run's frames 0 to COUNT - 1 in
 # $(desktop_tmp)/frames.
 exported_frames() {
@@ -940,7 +936,7 @@ fill_run() {
   local w=$1 h=$2 most=$3 filter=$4 what=$5 x y pw ph shot guess stop_ms
   shift 5
   host_start fill "$w" "$h" || return
-  read -r x y pw ph < <(fill_place "$w" "$h" "$most")
+  read -r x y pw ph < <(place_of "$w" "$h" "$most")
   abc_start_seeded --window-id "$HOST_ID" "$@" || {
     check "abc starts under libfaketime" false
     return
@@ -976,6 +972,7 @@ row_fill() {
 # server does not start.
 run_row() {
   desktop_cleanup
+  PLACE_MOST=0
   DESKTOP_SCREEN_WIDTH=$STANDARD_SCREEN_WIDTH DESKTOP_SCREEN_HEIGHT=$STANDARD_SCREEN_HEIGHT
   case $1 in
     fill-4k | fill-1080 | whole-4k | no-render) DESKTOP_SCREEN_WIDTH=3840 DESKTOP_SCREEN_HEIGHT=2160 ;;
