@@ -843,8 +843,15 @@ row_mate_screensaver() {
 # misplaced by a pixel differs by far more wherever the letters have an
 # edge (the white "a" on black: up to 255).
 SMOOTH_TOLERANCE=4%
-# The size at which a smooth shot is matched with the exporter's frames.
+# The size at which a smooth shot is matched with the exporter's frames,
+# and the error (root mean square, of full scale) below which a frame is
+# taken at once: the shot's own frame comes out well below it, the frames
+# a turn before or after well above (the word moves by tens of pixels).
 THUMB_SIZE=200x150
+THUMB_MATCH_ERROR=0.01
+# Large windows take long to read on a loaded machine: the first letters
+# are waited for this long there.
+FILL_START_SECONDS=40
 
 # exported_frames COUNT: the seeded run's frames 0 to COUNT - 1 in
 # $(desktop_tmp)/frames.
@@ -891,6 +898,7 @@ closest_frame() {
     if [[ -z $best_error ]] || awk -v a="$error" -v b="$best_error" 'BEGIN { exit !(a < b) }'; then
       best=$k best_error=$error
     fi
+    if awk -v a="$error" -v b="$THUMB_MATCH_ERROR" 'BEGIN { exit !(a < b) }'; then break; fi
   done
   [[ -n $best ]] && printf '%s' "$best"
 }
@@ -941,7 +949,8 @@ fill_run() {
     check "abc starts under libfaketime" false
     return
   }
-  check "abc draws letters in a ${pw}x$ph place at ($x, $y) of the ${w}x$h window"     wait_until "$START_SECONDS" letters_shown "$HOST_ID" "$w" "$h" "$LETTER_PIXELS_1TO1" "$x" "$y" "$pw" "$ph"
+  check "abc draws letters in a ${pw}x$ph place at ($x, $y) of the ${w}x$h window" \
+    wait_until "$FILL_START_SECONDS" letters_shown "$HOST_ID" "$w" "$h" "$LETTER_PIXELS_1TO1" "$x" "$y" "$pw" "$ph"
   check "black around the scene" black_around "$HOST_ID" "$w" "$h" "$x" "$y" "$pw" "$ph"
   sleep "$(awk -v left=$((LAUNCH_MS + COMPARE_AFTER_MS - $(now_ms))) 'BEGIN { print (left > 0 ? left / 1000 : 0) }')"
   kill -STOP "$ABC_PID"
