@@ -845,10 +845,11 @@ row_mate_screensaver() {
 SMOOTH_TOLERANCE=4%
 # The size at which a smooth shot is matched with the exporter's frames,
 # and the error (root mean square, of full scale) below which a frame is
-# taken at once: the shot's own frame comes out well below it, the frames
-# a turn before or after well above (the word moves by tens of pixels).
+# taken at once: the shot's own frame came out at 0.0006, the frames next
+# to it at 0.009 and more (the scene is mostly black, so every error is
+# small).
 THUMB_SIZE=200x150
-THUMB_MATCH_ERROR=0.01
+THUMB_MATCH_ERROR=0.002
 # Large windows take long to read on a loaded machine: the first letters
 # are waited for this long there.
 FILL_START_SECONDS=40
