@@ -690,8 +690,9 @@ session() {
 # ------------------------------------------------------ the piece at a scale
 
 # The seeded run's shot of a scaled main window is taken this long after
-# the window is seen: before the hint, which is drawn by the font and so is
-# no enlarged frame, shows 2 s after the start.
+# the window is seen, once it shows a frame (the hint, drawn by the font
+# and so no enlarged frame, shows 2 s after the start; its rows are left
+# out where it may show).
 SCALED_SHOT_MS=800
 
 # scale_source_on: the session asks for scale SCALE the way SCALE_FROM says:
@@ -717,6 +718,12 @@ scaled_shot_rgb() {
   xwd -id "$MAIN" -silent >"$dump" && xwd_region_rgb "$dump" 0 0 "$MAIN_WIDTH" "$MAIN_HEIGHT" "$1"
 }
 
+# scaled_frame_drawn OUT: the main window shows more than black.
+scaled_frame_drawn() {
+  scaled_shot_rgb "$1" || return 1
+  [[ $(convert -size "${MAIN_WIDTH}x$MAIN_HEIGHT" -depth 8 "rgb:$1" -format '%[fx:maxima]' info:) != 0 ]]
+}
+
 # enlarged_frame_shown SHOT: the shot is one of the exporter's frames for
 # the seeded run enlarged by whole pixels (SCALE x SCALE squares), exactly,
 # outside the hint's rows; the frame is found from the shot's squares and
@@ -732,11 +739,12 @@ enlarged_frame_shown() {
     NOTE="abc-frames failed"
     return 1
   }
-  body_of "$squares" "$dir/squares-body.rgb"
+  # body_of cuts pictures of the main window's size at scale 1.
+  MAIN_WIDTH=$w MAIN_HEIGHT=$h body_of "$squares" "$dir/squares-body.rgb"
   for ((k = 0; k < SCALED_FRAMES; k++)); do
     frame=$dir/frame.rgb
     convert "$(printf '%s/frame-%05d.png' "$dir" "$k")" -depth 8 "rgb:$frame"
-    body_of "$frame" "$dir/frame-body.rgb"
+    MAIN_WIDTH=$w MAIN_HEIGHT=$h body_of "$frame" "$dir/frame-body.rgb"
     cmp -s "$dir/squares-body.rgb" "$dir/frame-body.rgb" || continue
     enlarged=$dir/enlarged.rgb
     convert -size "${w}x$h" -depth 8 "rgb:$frame" -sample "${MAIN_WIDTH}x$MAIN_HEIGHT!" -depth 8 "rgb:$enlarged"
@@ -799,7 +807,14 @@ scaled_session() {
       wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
     sleep_until_after_ms "$seen_ms" "$SCALED_SHOT_MS"
     shot=$(desktop_tmp)/scaled-shot.rgb
-    if scaled_shot_rgb "$shot"; then
+    # On a loaded machine the first frame may come later; the shot is
+    # taken with the program stopped, so that it holds one whole frame.
+    wait_until "$EVENT_SECONDS" scaled_frame_drawn "$shot"
+    kill -STOP "$ABC_PID"
+    local read_ok=yes
+    scaled_shot_rgb "$shot" || read_ok=no
+    kill -CONT "$ABC_PID"
+    if [[ $read_ok == yes ]]; then
       check "its pixels are the exporter's frame, each pixel a $SCALE x $SCALE square" \
         enlarged_frame_shown "$shot"
     else
