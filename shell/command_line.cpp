@@ -225,8 +225,12 @@ std::string VersionText() {
 std::string UsageErrorLine(const CommandLine& command) {
   const std::string quoted = "'" + command.offending + "'";
   if (command.action == CommandAction::kBadScale) {
-    return "abc: " + quoted + " is not a scale (give " + std::string(kScaleOption) +
-           " a whole number from 1 to " + std::to_string(PixelScale::kLargest) +
+    const std::string range = "a whole number from 1 to " + std::to_string(PixelScale::kLargest);
+    // Without a value the option itself is what was given.
+    if (command.offending == kScaleOption) {
+      return "abc: option " + quoted + " needs a value, " + range + "; try 'abc --help'\n";
+    }
+    return "abc: " + quoted + " is not a scale (give " + std::string(kScaleOption) + " " + range +
            "); try 'abc --help'\n";
   }
   if (command.action == CommandAction::kBadWindowId) {
