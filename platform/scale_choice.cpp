@@ -13,6 +13,8 @@ namespace {
 constexpr std::string_view kXftDpiName = "Xft.dpi:";
 constexpr char kLineEnd = '\n';
 constexpr int kDecimalBase = 10;
+// Added before truncating, so that a half rounds up.
+constexpr double kHalf = 0.5;
 
 bool IsBlank(char c) {
   return c == ' ' || c == '\t';
@@ -85,7 +87,7 @@ std::optional<int> SessionScale(const char* gdk_scale, std::string_view resource
   const std::optional<double> dpi = XftDpi(resources);
   if (!dpi) return std::nullopt;
   // Nearest, halves up; a resolution under 96 still shows the piece at 1.
-  return std::max(1, static_cast<int>(std::floor(*dpi / kUnscaledDpi + 0.5)));
+  return std::max(1, static_cast<int>(std::floor(*dpi / kUnscaledDpi + kHalf)));
 }
 
 ScaleChoice ChooseDesktopScale(const ScaleRequest& request, Size monitor) {

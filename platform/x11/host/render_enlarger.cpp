@@ -7,6 +7,8 @@ namespace {
 // The filters every RENDER server knows by these names.
 constexpr char kBilinear[] = "bilinear";
 constexpr char kNearest[] = "nearest";
+// The transform's last row leaves the points' third coordinate as it is.
+constexpr double kIdentity = 1.0;
 
 // RENDER maps each window pixel to the scene point it samples: the scene's
 // length over the shown one, in 16.16 fixed point.
@@ -63,7 +65,7 @@ void RenderEnlarger::LayOut(const SceneLayout& layout) {
   XTransform transform{};
   transform.matrix[0][0] = Shrinking(scene_.width, place_.Width());
   transform.matrix[1][1] = Shrinking(scene_.height, place_.Height());
-  transform.matrix[2][2] = XDoubleToFixed(1);
+  transform.matrix[2][2] = XDoubleToFixed(kIdentity);
   XRenderSetPictureTransform(display_, source_, &transform);
   const char* filter = layout.shown == SceneShown::kSmooth ? kBilinear : kNearest;
   XRenderSetPictureFilter(display_, source_, filter, nullptr, 0);
