@@ -78,30 +78,40 @@ struct BoxPicture {
   Rect button;
 };
 
-BoxPicture DrawBox(std::string_view message) {
-  const std::unique_ptr<Font> font = Font::Open(kFontFamily, kTextHeight);
-  Surface paper(kBoxWidth, kTallestBox, kXrgb8888);
+// The box at the window system's scale: every length that many times
+// larger, and the text drawn by the font at that many times its height.
+BoxPicture DrawBox(std::string_view message, PixelScale scale) {
+  const int box_width = scale.ToScreen(kBoxWidth);
+  const int margin = scale.ToScreen(kMargin);
+  const int text_height_px = scale.ToScreen(kTextHeight);
+  const int button_width = scale.ToScreen(kButtonWidth);
+  const int button_height = scale.ToScreen(kButtonHeight);
+  const int button_gap = scale.ToScreen(kButtonGap);
+  const int button_frame = scale.ToScreen(kButtonFrame);
+  const int tallest_box = scale.ToScreen(kTallestBox);
+  const std::unique_ptr<Font> font = Font::Open(kFontFamily, text_height_px);
+  Surface paper(box_width, tallest_box, kXrgb8888);
   const SurfaceView view = paper.View();
   FillRect(view, view.Whole(), kPaper);
   int text_height = 0;
   if (font != nullptr) {
     const std::vector<std::string> paragraphs = Paragraphs(message);
-    const Rect text_box{kMargin, kMargin, kBoxWidth - kMargin,
-                        kTallestBox - kMargin - kButtonGap - kButtonHeight - kMargin};
+    const Rect text_box{margin, margin, box_width - margin,
+                        tallest_box - margin - button_gap - button_height - margin};
     const int lines = DrawParagraphs(*font, view, text_box, paragraphs, kInk);
     text_height = std::min(lines * font->LineHeight(), text_box.Height());
   }
   BoxPicture picture;
-  picture.width = kBoxWidth;
-  picture.height = kMargin + text_height + kButtonGap + kButtonHeight + kMargin;
+  picture.width = box_width;
+  picture.height = margin + text_height + button_gap + button_height + margin;
   picture.button =
-      Rect::FromSize((kBoxWidth - kButtonWidth) / 2, picture.height - kMargin - kButtonHeight,
-                     kButtonWidth, kButtonHeight);
-  FillRect(view, Rect{0, picture.button.top, kBoxWidth, kTallestBox}, kPaper);
-  FrameRect(view, picture.button, kButtonFrame, kInk);
+      Rect::FromSize((box_width - button_width) / 2, picture.height - margin - button_height,
+                     button_width, button_height);
+  FillRect(view, Rect{0, picture.button.top, box_width, tallest_box}, kPaper);
+  FrameRect(view, picture.button, button_frame, kInk);
   if (font != nullptr) {
-    font->DrawLine(view, picture.button.left + (kButtonWidth - font->TextWidth(kButtonLabel)) / 2,
-                   picture.button.top + (kButtonHeight - font->LineHeight()) / 2, kButtonLabel,
+    font->DrawLine(view, picture.button.left + (button_width - font->TextWidth(kButtonLabel)) / 2,
+                   picture.button.top + (button_height - font->LineHeight()) / 2, kButtonLabel,
                    kInk);
   }
   picture.bytes_per_row = (picture.width + kBitsPerByte - 1) / kBitsPerByte;
@@ -122,7 +132,7 @@ BoxPicture DrawBox(std::string_view message) {
 class ErrorBox {
  public:
   ErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::string_view caption,
-           std::string_view message);
+           std::string_view message, PixelScale scale);
   ~ErrorBox();
   ErrorBox(const ErrorBox&) = delete;
   ErrorBox& operator=(const ErrorBox&) = delete;
@@ -151,8 +161,8 @@ class ErrorBox {
 };
 
 ErrorBox::ErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::string_view caption,
-                   std::string_view message)
-    : display_(display), atoms_(atoms), picture_(DrawBox(message)) {
+                   std::string_view message, PixelScale scale)
+    : display_(display), atoms_(atoms), picture_(DrawBox(message, scale)) {
   const int screen = DefaultScreen(display_);
   // Centred on the screen: the owner lies there too, centred on its
   // monitor, and the box comes from the program's own knowledge rather than
@@ -299,14 +309,14 @@ void ErrorBox::Paint() {
 }  // namespace
 
 void ShowErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::string_view caption,
-                  std::string_view message) {
+                  std::string_view message, PixelScale scale) {
   // Logs and scripts see why on stderr, one line like the program's other
   // messages there, whether or not anyone sees the box.
   std::string line(message);
   std::replace_if(
       line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   std::fprintf(stderr, "abc: %s\n", line.c_str());
-  ErrorBox box(display, atoms, owner, caption, message);
+  ErrorBox box(display, atoms, owner, caption, message, scale);
   box.Run();
 }
 
