@@ -99,6 +99,7 @@ for file in /usr/games/abc "/usr/share/applications/$app_id.desktop" \
   expect "package holds $file" grep -qx ".$file" <<<"$listing"
 done
 expect "nothing in /usr/bin" test -z "$(grep '^\./usr/bin/' <<<"$listing")"
+expect "no shared object in the package" test -z "$(grep '\.so' <<<"$listing")"
 root=$scratch/root
 if ! out=$(dpkg -x "$deb" "$root" 2>&1); then
   fail "dpkg -x" "$out"

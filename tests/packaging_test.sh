@@ -29,7 +29,7 @@ declare -A frame_px=([16]=1 [22]=1 [24]=1 [32]=1 [48]=2 [64]=2 [128]=4 [256]=8)
 no_such_display=:987
 
 # The files an installation holds, relative to its prefix.
-installed_files=(bin/abc lib/abc/abc-program.so "share/applications/$app_id.desktop"
+installed_files=(bin/abc "share/applications/$app_id.desktop"
   share/applications/screensavers/abc.desktop
   "share/metainfo/$app_id.metainfo.xml" share/xscreensaver/config/abc.xml
   share/pixmaps/abc.xpm share/doc/abc/LICENSE share/doc/abc/LICENSE-fonts.txt)
@@ -52,6 +52,8 @@ for file in "${installed_files[@]}"; do
   expect "installed $file" test -f "$prefix/$file"
 done
 expect "bin/abc is executable" test -x "$prefix/bin/abc"
+# The program is one executable: no module or library of its own beside it.
+expect "no shared object installed" test -z "$(find "$prefix" -name '*.so*')"
 man_page=$(compgen -G "$prefix/share/man/man6/abc.6*" | head -n 1)
 expect "installed the manual page in section 6" test -n "$man_page"
 

@@ -44,7 +44,7 @@ class DesktopBackend final : public Backend {
   DesktopBackend& operator=(const DesktopBackend&) = delete;
   ~DesktopBackend() override;
 
-  bool Open(std::string& error, const volatile sig_atomic_t* early_signal);
+  bool Open(std::string& error);
 
   std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
@@ -114,10 +114,10 @@ DesktopBackend::~DesktopBackend() {
   x11::RestoreSessionSignalHandlers();
 }
 
-bool DesktopBackend::Open(std::string& error, const volatile sig_atomic_t* early_signal) {
+bool DesktopBackend::Open(std::string& error) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
-  x11::InstallSessionSignalHandlers(x11::ResetSignal::kIgnored, early_signal);
+  x11::InstallSessionSignalHandlers(x11::ResetSignal::kIgnored);
   if (!connection_.Open(error)) return false;
   display_ = connection_.XDisplay();
   x11::InstallXErrorHandlers();
@@ -342,10 +342,9 @@ void DesktopBackend::ShowErrorBox(std::string_view caption, std::string_view mes
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateDesktopBackend(std::string& error,
-                                              const volatile sig_atomic_t* early_signal) {
+std::unique_ptr<Backend> CreateDesktopBackend(std::string& error) {
   auto backend = std::make_unique<DesktopBackend>();
-  if (!backend->Open(error, early_signal)) return nullptr;
+  if (!backend->Open(error)) return nullptr;
   return backend;
 }
 

@@ -1,7 +1,6 @@
 // The real desktop: the program's windows on an X11 display, through Xlib.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
 
@@ -13,12 +12,11 @@ namespace abc {
 // sentence for the user, for instance "cannot open the display: no X server
 // at DISPLAY=:9 (is a desktop session running?)".
 //
-// Only one backend may exist at a time: it owns the process's handlers for
+// Only one backend may exist at a time: it holds the process's handlers for
 // SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event) and
-// SIGUSR1 (ignored), which it installs before anything else, and the Xlib
-// error handlers.
-// `early_signal`: see InstallSessionSignalHandlers (session_signals.h).
-std::unique_ptr<Backend> CreateDesktopBackend(std::string& error,
-                                              const volatile sig_atomic_t* early_signal = nullptr);
+// SIGUSR1 (ignored), which it installs before anything else unless the
+// program has done so already (see session_signals.h), and the Xlib error
+// handlers.
+std::unique_ptr<Backend> CreateDesktopBackend(std::string& error);
 
 }  // namespace abc

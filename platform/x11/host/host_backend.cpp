@@ -39,7 +39,7 @@ class HostBackend final : public Backend {
   HostBackend& operator=(const HostBackend&) = delete;
   ~HostBackend() override;
 
-  bool Open(std::string& error, const HostWindow& host, const volatile sig_atomic_t* early_signal);
+  bool Open(std::string& error, const HostWindow& host);
 
   std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
@@ -96,11 +96,10 @@ HostBackend::~HostBackend() {
   x11::RestoreSessionSignalHandlers();
 }
 
-bool HostBackend::Open(std::string& error, const HostWindow& host,
-                       const volatile sig_atomic_t* early_signal) {
+bool HostBackend::Open(std::string& error, const HostWindow& host) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
-  x11::InstallSessionSignalHandlers(x11::ResetSignal::kRestartsScene, early_signal);
+  x11::InstallSessionSignalHandlers(x11::ResetSignal::kRestartsScene);
   if (!connection_.Open(error)) return false;
   display_ = connection_.XDisplay();
   x11::InstallXErrorHandlers();
@@ -230,10 +229,9 @@ void HostBackend::ShowErrorBox(std::string_view caption, std::string_view messag
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateHostBackend(std::string& error, const HostWindow& host,
-                                           const volatile sig_atomic_t* early_signal) {
+std::unique_ptr<Backend> CreateHostBackend(std::string& error, const HostWindow& host) {
   auto backend = std::make_unique<HostBackend>();
-  if (!backend->Open(error, host, early_signal)) return nullptr;
+  if (!backend->Open(error, host)) return nullptr;
   return backend;
 }
 
