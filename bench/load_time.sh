@@ -13,8 +13,11 @@
 #               when it cannot start (it looks for the display, says why it
 #               cannot open one, and exits with 1)
 #
-# "answer" less "floor" is what loading the program costs, and the time
-# during which a signal finds none of the program's handlers in place (see
+# "answer" less "floor" is what loading the program costs. Then
+# abc-signal-window (bench/abc_signal_window.cpp) sends SIGTERM to
+# `abc --version` at delays from 0 on, WINDOW_RUNS times a delay, and prints
+# the delay from which no run was killed by it: the time after exec during
+# which a signal finds none of the program's handlers in place (see
 # session_signals.h). RUNS (300 by default) are timed after 20 unmeasured
 # ones. With BUSY_PROCESSES, that many busy loops (`yes >/dev/null`) run
 # meanwhile, so that the figures are those of a loaded machine. Prints the
@@ -31,7 +34,9 @@ BUILD_DIR=${1:?usage: load_time.sh BUILD_DIR [RUNS] [BUSY_PROCESSES]}
 RUNS=${2:-300}
 BUSY_PROCESSES=${3:-0}
 ABC=$(find_program abc) || exit 2
+SIGNAL_WINDOW=$(find_program abc-signal-window) || exit 2
 WARMUP_RUNS=20
+WINDOW_RUNS=20
 FLOOR_PROGRAM=/bin/true
 
 if ! command -v hyperfine >/dev/null; then
@@ -68,3 +73,4 @@ jq -r '.results[] | [.command, .median, .mean, .min, .max, .user + .system] | @t
       median[$1] = $2 * 1000; cpu[$1] = $6 * 1000 }
     END { printf "loading the program: %.2f ms, of which CPU %.2f ms (answer less floor)\n",
             median["answer"] - median["floor"], cpu["answer"] - cpu["floor"] }'
+"$SIGNAL_WINDOW" "$WINDOW_RUNS" "$ABC" --version | tail -n 1
