@@ -9,8 +9,7 @@
 #   wait_until SECONDS CMD [ARGS...]           true once CMD succeeds in time
 #   find_window SECONDS --class NAME | --name NAME   prints the window id
 #   active_window                              prints _NET_ACTIVE_WINDOW (decimal)
-#   check WHAT CMD [ARGS...]                   counts and prints one check
-#   skip WHAT [WHY]                            prints a check that cannot be decided
+#   check WHAT CMD [ARGS...]                   counts and prints one check (tests/checks.sh)
 #   start_abc / stop_abc / ends_with           the program ($ABC) and its end
 #   ... see each function below. Helpers that more than one test script
 # needs live here (or, for the program under a window manager, in
@@ -45,57 +44,9 @@ DESKTOP_STOP_SECONDS=2
   HELP_TOP=$((MAIN_TOP + 18))
 }
 
-# Checks. `check WHAT CMD [ARGS...]` runs CMD and prints "ok" or "FAIL",
-# then $CONTEXT and WHAT, then $NOTE in brackets if CMD set it; it returns
-# CMD's verdict. With CHECK_SHOWS_LOG set, a failure also shows the head of
-# the file named by $LOG. With CHECKS_ARE_NOTES set, the same runs are only
-# written down, as "note yes" or "note no", and count neither way: for
-# desktops where the program's behaviour is recorded, not required.
-# check_summary prints the counts and fails when a check did.
-PASSED=0
-FAILED=0
-CONTEXT=""
-NOTE=""
-CHECKS_ARE_NOTES=""
-
-check() {
-  local what=$1
-  shift
-  NOTE=""
-  if [[ -n $CHECKS_ARE_NOTES ]]; then
-    if "$@"; then
-      printf 'note yes %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-      return 0
-    fi
-    printf 'note no  %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-    return 1
-  fi
-  if "$@"; then
-    PASSED=$((PASSED + 1))
-    printf 'ok   %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-    return 0
-  fi
-  FAILED=$((FAILED + 1))
-  printf 'FAIL %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-  if [[ -n ${CHECK_SHOWS_LOG:-} && -n ${LOG:-} && -s ${LOG:-} ]]; then
-    sed 's/^/     | /' "$LOG" | head -n 20
-  fi
-  return 1
-}
-
-check_summary() {
-  printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
-  ((FAILED == 0))
-}
-
-# skip WHAT [WHY]: a check that could not be decided here (a machine too
-# slow to tell, a desktop not installed) prints "skip" and counts neither
-# way; SKIPPED counts them.
-SKIPPED=0
-skip() {
-  SKIPPED=$((SKIPPED + 1))
-  printf 'skip %s%s%s\n' "$CONTEXT" "$1" "${2:+ ($2)}"
-}
+# The checks: check, succeeds, skip and check_summary, with their counts.
+# shellcheck source=tests/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # same_result GOT WANT: the two descriptions of a result (exit code and
 # output) are the same; the note tells what came.
