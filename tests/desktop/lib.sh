@@ -348,21 +348,26 @@ toplevel_of() {
   done
 }
 
-# The top-level windows from bottom to top, in decimal, as the X server
-# stacks them (xwininfo lists the topmost first). Unlike stacking_order this
-# needs no EWMH window manager.
-x_stacking_order() {
-  xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | tac |
-    while read -r id; do printf '%d\n' "$id"; done
+# The root's children, the top-level windows, from bottom to top as the X
+# server stacks them (xwininfo lists the topmost first), in hexadecimal as
+# xwininfo writes them.
+root_children() { xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | tac; }
+
+# The top-level windows from bottom to top, in decimal. Unlike
+# stacking_order this needs no EWMH window manager.
+x_stacking_order() { root_children | while read -r id; do printf '%d\n' "$id"; done; }
+
+# below_in ORDER A B: window A comes before window B in ORDER (ids, one a
+# line, from bottom to top).
+below_in() {
+  local pos_a pos_b
+  pos_a=$(grep -n -x "$2" <<<"$1" | cut -d: -f1)
+  pos_b=$(grep -n -x "$3" <<<"$1" | cut -d: -f1)
+  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]]
 }
 
 # True when window A lies below window B in the window manager's stacking.
-is_below() {
-  local a=$1 b=$2 pos_a pos_b
-  pos_a=$(stacking_order | grep -n -x "$a" | cut -d: -f1)
-  pos_b=$(stacking_order | grep -n -x "$b" | cut -d: -f1)
-  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]]
-}
+is_below() { below_in "$(stacking_order)" "$1" "$2"; }
 
 window_prop() { xprop -id "$1" "$2" 2>/dev/null; }
 
@@ -374,20 +379,28 @@ not_viewable() { ! is_viewable "$1"; }
 window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 not_a_window() { ! window_exists "$1"; }
 
-# Prints "X Y WIDTH HEIGHT" of the window's area on the screen.
+# window_geometry ID [inside|outer]: "X Y WIDTH HEIGHT" of the window on the
+# screen. Plain, as xwininfo gives them: the place of the window's X border
+# and the size inside it (a window without a border, as the program's are
+# unless a manager gives them one, has no other); "inside": where its pixels
+# are; "outer": the window with its border.
 window_geometry() {
-  xwininfo -id "$1" 2>/dev/null | awk '
+  xwininfo -id "$1" 2>/dev/null | awk -v area="${2:-}" '
     /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { print x, y, w, h }'
+    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
+    END {
+      if (area == "inside") print x + b, y + b, w, h
+      else if (area == "outer") print x, y, w + 2 * b, h + 2 * b
+      else print x, y, w, h
+    }'
 }
 
-# geometry_is ID "X Y WIDTH HEIGHT": the window's place and size as
-# window_geometry gives them; the note tells where it is otherwise.
+# geometry_is ID "X Y WIDTH HEIGHT" [inside|outer]: the window's place and
+# size as window_geometry gives them; the note tells where it is otherwise.
 geometry_is() {
   local got
   NOTE=""
-  got=$(window_geometry "$1")
+  got=$(window_geometry "$1" "${3:-}")
   [[ $got == "$2" ]] || NOTE="at $got"
   [[ $got == "$2" ]]
 }
