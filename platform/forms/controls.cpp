@@ -51,11 +51,6 @@ void TLabel::LoadFont() {
   AdjustSize();
 }
 
-void TLabel::SetCaption(std::string caption) {
-  caption_ = std::move(caption);
-  AdjustSize();
-}
-
 void TLabel::AdjustSize() {
   // The label is exactly as large as its text; without a font (or before it
   // has one) it keeps the size its description gives.
