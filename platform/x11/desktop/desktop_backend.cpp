@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/x11/common/connection.h"
+#include "platform/x11/common/draw_device.h"
 #include "platform/x11/common/event_pump.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/server_image.h"
@@ -63,9 +64,13 @@ class DesktopBackend final : public Backend {
   void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
-  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
-  // The program draws through Xlib, on the X display.
-  DrawDeviceNames DrawDevice() const override { return {"libX11.so.6", "X display"}; }
+  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override {
+    return x11::DrawDeviceStepFails(*this, step, window,
+                                    connection_.DesktopFormatSupported()
+                                        ? x11::FormatSupport::kSupported
+                                        : x11::FormatSupport::kUnsupported);
+  }
+  DrawDeviceNames DrawDevice() const override { return x11::kDrawDeviceNames; }
 
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 
@@ -311,28 +316,6 @@ bool DesktopBackend::RestoreWindowPixels(WindowHandle window) {
   if (record == nullptr) return false;
   PaintBackground(*record);
   return !record->pixels_lost;
-}
-
-bool DesktopBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
-  switch (step) {
-    case DrawDeviceStep::kLoadLibrary:
-    case DrawDeviceStep::kCreateDevice:
-      // Xlib is linked in and the display was opened before this backend existed.
-      return false;
-    case DrawDeviceStep::kCheckInterface:
-      return !connection_.DesktopFormatSupported();
-    case DrawDeviceStep::kPrimarySurface:
-      if (!connection_.DesktopFormatSupported()) return true;
-      if (WindowPixelsLost(window) && !RestoreWindowPixels(window)) return true;
-      return WindowPixels(window).Empty();
-    case DrawDeviceStep::kClipper:
-      // The X server itself keeps drawing inside the window's visible parts.
-      return false;
-    case DrawDeviceStep::kBackSurface:
-      // Off-screen surfaces are plain memory, made above this interface.
-      return false;
-  }
-  return true;
 }
 
 void DesktopBackend::ShowErrorBox(std::string_view caption, std::string_view message) {

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/x11/common/connection.h"
+#include "platform/x11/common/draw_device.h"
 #include "platform/x11/common/event_pump.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/session_signals.h"
@@ -63,9 +64,12 @@ class HostBackend final : public Backend {
   void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
-  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
-  // The program draws through Xlib, on the X display.
-  DrawDeviceNames DrawDevice() const override { return {"libX11.so.6", "X display"}; }
+  // The host's window was refused before this backend existed where the
+  // program does not draw in its format.
+  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override {
+    return x11::DrawDeviceStepFails(*this, step, window, x11::FormatSupport::kSupported);
+  }
+  DrawDeviceNames DrawDevice() const override { return x11::kDrawDeviceNames; }
 
   // No box in a host's window: the message goes to the standard error.
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
@@ -195,25 +199,6 @@ bool HostBackend::RestoreWindowPixels(WindowHandle window) {
   if (found == windows_.end()) return false;
   if (found->second.pixels_lost) MakePixels(window, found->second);
   return !found->second.pixels_lost;
-}
-
-bool HostBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
-  switch (step) {
-    case DrawDeviceStep::kLoadLibrary:
-    case DrawDeviceStep::kCreateDevice:
-    case DrawDeviceStep::kCheckInterface:
-      // Linked in, opened and checked before this backend existed.
-      return false;
-    case DrawDeviceStep::kPrimarySurface:
-      if (WindowPixelsLost(window) && !RestoreWindowPixels(window)) return true;
-      return WindowPixels(window).Empty();
-    case DrawDeviceStep::kClipper:
-    case DrawDeviceStep::kBackSurface:
-      // The server keeps drawing inside the window; off-screen surfaces are
-      // plain memory, made above this interface.
-      return false;
-  }
-  return true;
 }
 
 void HostBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
