@@ -66,9 +66,6 @@ DESKTOP_XVFB_PID=""
 
 desktop_log() { printf '%s\n' "$*" >&2; }
 
-# Sanitizer builds: leaks that belong to system libraries are not ours.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0}
-
 # "${WITH_DEFAULT_SIGNALS[@]}" CMD [ARGS...] &: runs CMD with SIGINT and
 # SIGQUIT at their default actions. A script's background job starts with
 # both ignored, and the program keeps an ignored SIGINT ignored (as nohup
