@@ -42,6 +42,11 @@ constexpr const char* kHelp =
     "      --window-id ID  draw in the window ID (decimal, or hexadecimal after 0x;\n"
     "                    also -window-id ID)\n"
     "\n"
+    "An unknown option, --window-id without its id, or any argument is refused\n"
+    "with exit status 2, unless --help or --version comes first: these answer\n"
+    "whatever follows them. A window id decides over --root wherever it\n"
+    "stands, and of several ids the last counts.\n"
+    "\n"
     "In a screensaver's window the scene is centred, scaled down when the window\n"
     "is smaller; the keys and the pointer are the screensaver's, and the piece\n"
     "runs until it is ended.\n"
@@ -60,7 +65,8 @@ constexpr const char* kHelp =
     "  0  the piece ended normally, or the help or the version was printed\n"
     "  1  the piece could not start, for instance without a display, or the\n"
     "     window to draw in is not one\n"
-    "  2  the command line was wrong\n"
+    "  2  the command line was wrong: an unknown option, a missing id or an\n"
+    "     argument\n"
     "  3  the connection to the X server was lost while the piece ran\n";
 
 bool IsOption(std::string_view argument) {
@@ -141,11 +147,21 @@ CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
       return CommandLine{CommandAction::kShowVersion, {}, {}};
     } else if (*argument == "--root" || *argument == "-root") {
       root = true;
-    } else if (const WindowIdForm form = WindowIdFormOf(*argument); form == WindowIdForm::kAlone) {
-      // The id is the next argument; without one, the id is empty (and bad).
-      window_id = std::next(argument) != arguments.end() ? *++argument : std::string_view{};
-    } else if (form == WindowIdForm::kJoined) {
-      window_id = argument->substr(argument->find(kValueSeparator) + 1);
+    } else if (const WindowIdForm form = WindowIdFormOf(*argument); form != WindowIdForm::kNotIt) {
+      // Alone, the id is the next argument, whatever it looks like, as
+      // getopt takes an option's value; joined, it is the rest.
+      if (form == WindowIdForm::kAlone && std::next(argument) == arguments.end()) {
+        return CommandLine{CommandAction::kMissingValue, std::string(*argument), {}};
+      }
+      window_id = form == WindowIdForm::kAlone
+                      ? *++argument
+                      : argument->substr(argument->find(kValueSeparator) + 1);
+      if (window_id->empty()) {
+        const std::string_view option = form == WindowIdForm::kAlone
+                                            ? *std::prev(argument)
+                                            : argument->substr(0, argument->find(kValueSeparator));
+        return CommandLine{CommandAction::kMissingValue, std::string(option), {}};
+      }
     } else {
       return CommandLine{CommandAction::kUnknownOption, std::string(*argument), {}};
     }
@@ -177,9 +193,18 @@ std::string UsageErrorLine(const CommandLine& command) {
     return "abc: " + quoted + " is not a window id to draw in (give one in decimal, or in " +
            "hexadecimal after 0x)\n";
   }
-  const std::string what = command.action == CommandAction::kUnknownOption
-                               ? "unknown option " + quoted
-                               : "unexpected argument " + quoted + " (abc takes no arguments)";
+  std::string what;
+  switch (command.action) {
+    case CommandAction::kUnknownOption:
+      what = "unknown option " + quoted;
+      break;
+    case CommandAction::kMissingValue:
+      what = "option " + quoted + " needs a window id";
+      break;
+    default:
+      what = "unexpected argument " + quoted + " (abc takes no arguments)";
+      break;
+  }
   return "abc: " + what + "; try 'abc --help'\n";
 }
 
@@ -196,6 +221,7 @@ int AnswerCommandLine(const CommandLine& command, std::FILE* out, std::FILE* err
     }
     case CommandAction::kUnknownOption:
     case CommandAction::kUnexpectedArgument:
+    case CommandAction::kMissingValue:
       WriteAll(err, UsageErrorLine(command));
       return ABC_EXIT_USAGE;
     case CommandAction::kBadWindowId:

@@ -20,7 +20,8 @@ enum class CommandAction : std::uint8_t {
   kShowVersion,  // --version
   kUnknownOption,
   kUnexpectedArgument,
-  kBadWindowId,  // a window id to draw in that is none (exit code 1)
+  kMissingValue,  // an option that takes a value given none
+  kBadWindowId,   // a window id to draw in that is none (exit code 1)
 };
 
 struct CommandLine {
@@ -38,16 +39,22 @@ inline constexpr const char* kScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
 // "0X"; never 0, at most 32 bits. Nothing on failure.
 std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
-// Reads the arguments after the program's name. Options are read first, in
-// order, and the first of --help, --version or an unknown option decides;
-// "--" ends the options. Only when no option decided does a plain argument
-// (or any argument after "--") count, as an unexpected one.
+// Reads the arguments after the program's name, as GNU programs do. Options
+// are read first, in order, and the first of --help, --version, an unknown
+// option or an option missing its value decides: --help and --version then
+// answer whatever follows them, and a wrong option before them is the
+// answer instead. "--" ends the options. Only when no option decided does a
+// plain argument (or any argument after "--") count, as an unexpected one.
 //
 // The host's window: --window-id ID (or -window-id ID, as the screensaver's
-// own modules take it; either also joined by "=") names it; else a non-empty
-// `screensaver_window` (the value of XSCREENSAVER_WINDOW, null when unset)
-// does; else --root (or -root, as screensavers write it) draws on the root
-// window. A malformed id, given or missing, is kBadWindowId.
+// own modules take it; either also joined by "=") names it, the last one
+// given when there are several; else a non-empty `screensaver_window` (the
+// value of XSCREENSAVER_WINDOW, null when unset) does; else --root (or
+// -root, as screensavers write it) draws on the root window. A window id
+// therefore decides over --root wherever it stands, as screensavers' own
+// modules take them: a settings dialog's preview gives both. An id that is
+// malformed is kBadWindowId; --window-id with nothing after it, or with
+// nothing after its "=", is kMissingValue.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              const char* screensaver_window = nullptr);
 
@@ -58,7 +65,8 @@ std::string VersionText();
 std::string UsageErrorLine(const CommandLine& command);
 
 // Answers a command line that does not run the piece: help and version on
-// `out` with exit code 0, a usage error on `err` with ABC_EXIT_USAGE, a bad
+// `out` with exit code 0, a usage error (an unknown option, an unexpected
+// argument, a missing value) on `err` with ABC_EXIT_USAGE, a bad
 // window id on `err` with ABC_EXIT_STARTUP_ERROR. A text that
 // cannot be written (a full disk, a closed pipe) is reported on `err` and
 // gives exit code 1.

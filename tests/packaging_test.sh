@@ -60,23 +60,40 @@ run_abc() {
   status=$?
   stderr=$(cat "$scratch/stderr")
 }
-run_abc --help
-check "--help exits with 0 without a display (got $status)" test "$status" -eq 0
-check "--help prints the usage on stdout" grep -q '^Usage: abc' <<<"$stdout"
-check "--help writes nothing on stderr" test -z "$stderr"
+# --help answers whatever follows it, as GNU programs do.
+for args in "--help" "--help extra" "--help --bogus" "-h --window-id"; do
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  run_abc $args
+  check "$args exits with 0 without a display (got $status)" test "$status" -eq 0
+  check "$args prints the usage on stdout" grep -q '^Usage: abc' <<<"$stdout"
+  check "$args writes nothing on stderr" test -z "$stderr"
+done
 run_abc --version
 check "--version exits with 0 without a display (got $status)" test "$status" -eq 0
 check "--version prints 'abc $version'" test "$stdout" = "abc $version"
-for bad in --bogus -x extra; do
-  run_abc "$bad"
-  check "$bad exits with 2 (got $status)" test "$status" -eq 2
-  check "$bad: one line on stderr naming it and --help" \
-    test "$(wc -l <<<"$stderr")" -eq 1 -a -n "$(grep -F -- "'$bad'" <<<"$stderr" | grep -F -- --help)"
-  check "$bad: nothing on stdout" test -z "$stdout"
+# Wrong command lines: the arguments|what the line on stderr names. Each
+# exits with 2, before the display is opened.
+usage_errors=(
+  "--bogus|'--bogus'"
+  "-x|'-x'"
+  "extra|'extra'"
+  "--bogus --help|'--bogus'"
+  "--window-id|'--window-id' needs a window id"
+  "--window-id=|'--window-id' needs a window id"
+  "--root -window-id|'-window-id' needs a window id"
+)
+for entry in "${usage_errors[@]}"; do
+  IFS='|' read -r args named <<<"$entry"
+  # shellcheck disable=SC2086 # the arguments are split on purpose
+  run_abc $args
+  check "$args exits with 2 (got $status)" test "$status" -eq 2
+  check "$args: one line on stderr naming it and --help" \
+    test "$(wc -l <<<"$stderr")" -eq 1 -a -n "$(grep -F -- "$named" <<<"$stderr" | grep -F -- --help)"
+  check "$args: nothing on stdout" test -z "$stdout"
 done
 # A window id to draw in that is none: one line naming it, exit code 1,
 # before the display is opened.
-for bad in zz 0 0x ''; do
+for bad in zz 0 0x; do
   run_abc --window-id "$bad"
   check "--window-id '$bad' exits with 1 (got $status)" test "$status" -eq 1
   check "--window-id '$bad': one line on stderr naming it" \

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/forms/application.h"
+#include "platform/wrapping_ms.h"
 
 namespace abc {
 
@@ -47,8 +48,7 @@ std::int32_t TDXTimer::OnIdle() {
     previous_tick_ms_ = now;
   }
   const auto interval = static_cast<std::int32_t>(interval_ms_);
-  // The clock wraps at 2^32 ms; the signed difference stays right across it.
-  const auto elapsed = static_cast<std::int32_t>(now - previous_tick_ms_);
+  const std::int32_t elapsed = MsBetween(previous_tick_ms_, now);
   if (elapsed < interval) return interval - elapsed;
   previous_tick_ms_ = now;
   const std::int32_t lag_count = std::max(interval > 0 ? elapsed / interval : 1, 1);
@@ -63,8 +63,7 @@ std::int32_t TDXTimer::OnIdle() {
   if (!enabled_) return -1;
   // The handler's own time counts toward the next interval: sleep only for
   // what is left of it, so a slow frame does not stretch the period.
-  const auto spent =
-      static_cast<std::int32_t>(application_.GetBackend().NowMs() - previous_tick_ms_);
+  const std::int32_t spent = MsBetween(previous_tick_ms_, application_.GetBackend().NowMs());
   return spent < interval ? interval - spent : 0;
 }
 

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "platform/forms/timer.h"
+#include "platform/wrapping_ms.h"
 
 namespace abc {
 
@@ -71,7 +72,7 @@ std::int32_t MessageLoop::MillisecondsToNextTimer() const {
   std::int32_t best = -1;
   const std::uint32_t now = backend_.NowMs();
   for (const TTimer* t : timers_) {
-    const auto left = static_cast<std::int32_t>(t->DueMs() - now);
+    const std::int32_t left = MsBetween(now, t->DueMs());
     const std::int32_t wait = left < 0 ? 0 : left;
     if (best < 0 || wait < best) best = wait;
   }
@@ -89,8 +90,8 @@ bool MessageLoop::PeekMessage(Message& message) {
   const std::uint32_t now = backend_.NowMs();
   TTimer* due = nullptr;
   for (TTimer* t : timers_) {
-    if (static_cast<std::int32_t>(now - t->DueMs()) >= 0 &&
-        (due == nullptr || static_cast<std::int32_t>(t->DueMs() - due->DueMs()) < 0)) {
+    if (MsBetween(t->DueMs(), now) >= 0 &&
+        (due == nullptr || MsBetween(due->DueMs(), t->DueMs()) < 0)) {
       due = t;
     }
   }

@@ -70,6 +70,11 @@ box_of_the_program() {
   [[ $pid == "$ABC_PID" && -z $children ]]
 }
 
+# box_framed BOX: the box is viewable in the frame the manager gives it.
+# Its place read before that lies a title bar's height from where the
+# manager shows it, and a click aimed from there misses the button.
+box_framed() { is_viewable "$1" && [[ $(toplevel_of "$1") != "$1" ]]; }
+
 # click_ok BOX: a click in the middle of the box's OK button, which lies
 # centred at its bottom, 16 pixels above its bottom edge, 26 pixels high.
 click_ok() {
@@ -88,15 +93,27 @@ error_box_ends() {
   check "shows the error box" test -n "$box" || return
   check "a window of the program's own process" box_of_the_program "$box"
   check "its message on stderr, one line" wait_until "$EVENT_SECONDS" one_message_line
+  check "the manager shows it in a frame" wait_until "$EVENT_SECONDS" box_framed "$box"
+  # Closed by the user, the box lets the program go on with its start-up:
+  # it shows its main window, which then finds it cannot draw at this depth
+  # and closes, at the first frame once it is active. That takes a start-up's
+  # time, not a signal's.
+  local end_seconds=$START_SECONDS
   case $how in
     ok) xdotool windowactivate --sync "$box" key Return ;;
     escape) xdotool windowactivate --sync "$box" key Escape ;;
     click) click_ok "$box" ;;
     close) wmctrl -i -c "$box" ;;
-    term) kill -TERM "$ABC_PID" ;;
-    group) kill -TERM -- "-$group" ;;
+    term)
+      kill -TERM "$ABC_PID"
+      end_seconds=$PROMPT_SECONDS
+      ;;
+    group)
+      kill -TERM -- "-$group"
+      end_seconds=$PROMPT_SECONDS
+      ;;
   esac
-  check "exit code 0" ends_with "$PROMPT_SECONDS" 0
+  check "exit code 0" ends_with "$end_seconds" 0
   check "no process of the program left" wait_until "$EVENT_SECONDS" group_is_empty "$group"
   check "the box is gone" wait_until "$EVENT_SECONDS" not_a_window "$box"
 }

@@ -2,7 +2,8 @@
 # Runs the program on a real X server (Xvfb) and makes the desktop fail
 # around it: the X server goes away, or stops answering for a while (once
 # just as a help window hides itself), the session ends by SIGTERM, SIGINT
-# or SIGHUP (with and without help windows), no window manager runs at all,
+# or SIGHUP (with and without help windows), or a SIGHUP or SIGINT that the
+# caller ignores (nohup) leaves it running, no window manager runs at all,
 # and the window manager is replaced while the program runs.
 #
 #   tests/desktop/faults.sh BUILD_DIR [DEPTH]
@@ -53,7 +54,7 @@ CHECK_SHOWS_LOG=yes
 # Starts the program (start_abc) and finds its windows; sets MAIN and
 # BACKDROP.
 start_program() {
-  start_abc
+  start_abc "$@"
   MAIN=$(find_window "$START_SECONDS" --name "$MAIN_TITLE") || return 1
   BACKDROP=$(find_window "$START_SECONDS" --name "$BACKDROP_TITLE") || return 1
 }
@@ -192,6 +193,33 @@ session_end() {
   desktop_cleanup
 }
 
+# keeps_running SECONDS: the program has not ended in that time.
+keeps_running() { ! wait_until "$1" exited "$ABC_PID"; }
+
+# A signal that whoever started the program ignores, as nohup ignores
+# SIGHUP and a shell's background job SIGINT, stays ignored: the program goes
+# on, and SIGTERM still ends it with 0.
+ignored_signal() {
+  local signal=$1
+  CONTEXT="SIG$signal ignored by the caller: "
+  if ! desktop_start "$DEPTH"; then
+    check "the desktop starts" false
+    return
+  fi
+  start_program --ignore-signal="$signal" || {
+    check "the program starts" false
+    return
+  }
+  check "the main window is active" wait_until "$START_SECONDS" main_active
+  kill -s "$signal" "$ABC_PID"
+  check "the program goes on" keeps_running "$PROMPT_SECONDS"
+  kill -TERM "$ABC_PID"
+  check "SIGTERM still ends it with exit code 0" ends_with "$PROMPT_SECONDS" 0
+  check "reports nothing on stderr" test ! -s "$LOG"
+  stop_abc
+  desktop_cleanup
+}
+
 # No window manager -------------------------------------------------------------
 no_window_manager() {
   CONTEXT="no window manager: "
@@ -243,6 +271,9 @@ server_stall_at_help_hide
 for signal in TERM INT HUP; do
   session_end "$signal" 0
   session_end "$signal" 2
+done
+for signal in HUP INT; do
+  ignored_signal "$signal"
 done
 no_window_manager
 window_manager_restart

@@ -66,14 +66,17 @@ DESKTOP_XVFB_PID=""
 
 desktop_log() { printf '%s\n' "$*" >&2; }
 
-# "${WITH_DEFAULT_SIGNALS[@]}" CMD [ARGS...] &: runs CMD with SIGINT and
-# SIGQUIT at their default actions. A script's background job starts with
-# both ignored, and the program keeps an ignored SIGINT ignored (as nohup
-# wants); a user's Ctrl+C reaches a program with the default action. (An
-# array, not a function: a function in the background would run in a
-# subshell of its own, and $! would not be the program.)
+# "${WITH_DEFAULT_SIGNALS[@]}" CMD [ARGS...] &: runs CMD with every signal
+# the checks send at its default action, whatever the tests themselves were
+# started with. A script's background job starts with SIGINT and SIGQUIT
+# ignored, and the tests may run under nohup, which ignores SIGHUP; the
+# program rightly keeps an ignored SIGHUP or SIGINT ignored (as nohup
+# wants), while a desktop session's signals reach it with the default
+# action. (An array, not a function: a function in the background would
+# run in a subshell of its own, and $! would not be the program.) A check
+# of an ignored signal appends `--ignore-signal=SIG` after it.
 # shellcheck disable=SC2034,SC2054 # used by the scripts that source this; env takes a comma list
-WITH_DEFAULT_SIGNALS=(env --default-signal=INT,QUIT)
+WITH_DEFAULT_SIGNALS=(env --default-signal=HUP,INT,QUIT,TERM,USR1)
 
 # find_program NAME: the path of a program built under $BUILD_DIR.
 find_program() {

@@ -23,8 +23,8 @@
 #                 under a window manager (openbox)
 #   one-dash      -root -window-id ID, as the screensaver's own modules are
 #                 started: it draws; SIGTERM ends it with 0
-#   bad-ids       no id, 0, zz, a pixmap, an id of nothing: exit code 1, one
-#                 line naming it, nothing drawn
+#   bad-ids       no id or an empty one: exit code 2; 0, zz, a pixmap, an id
+#                 of nothing: exit code 1; one line naming it, nothing drawn
 #   other-screen  a window of the server's second screen: the same
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
 #   reset         SIGUSR1 (xsecurelock's reset) after five seconds: the piece
@@ -419,27 +419,30 @@ row_lost() {
   check "saying so" log_has "$ERR" "^abc: lost the connection to the X display"
 }
 
-# Bad ids: name|arguments|XSCREENSAVER_WINDOW|what stderr says. PIXMAP stands
-# for the id of a pixmap, NOTHING for an id that names nothing.
+# Bad ids: name|arguments|XSCREENSAVER_WINDOW|exit code|what stderr says.
+# PIXMAP stands for the id of a pixmap, NOTHING for an id that names
+# nothing. An id that is missing is a wrong command line (2); one that is
+# given but names no window cannot be drawn in (1).
 BAD_IDS=(
-  "no id|--window-id||'' is not a window id"
-  "zero|--window-id 0||'0' is not a window id"
-  "not a number|--window-id zz||'zz' is not a window id"
-  "a pixmap|--window-id PIXMAP||no window PIXMAP to draw in"
-  "an id of nothing|--window-id NOTHING||no window NOTHING to draw in"
-  "a pixmap named by the screensaver|--root|PIXMAP|no window PIXMAP to draw in"
-  "a malformed id from the screensaver|-root|12ab|'12ab' is not a window id"
-  "one dash, not a number|-window-id zz||'zz' is not a window id"
-  "one dash, an id of nothing|-window-id=NOTHING||no window NOTHING to draw in"
+  "no id|--window-id||2|option '--window-id' needs a window id"
+  "an empty id|-window-id=||2|option '-window-id' needs a window id"
+  "zero|--window-id 0||1|'0' is not a window id"
+  "not a number|--window-id zz||1|'zz' is not a window id"
+  "a pixmap|--window-id PIXMAP||1|no window PIXMAP to draw in"
+  "an id of nothing|--window-id NOTHING||1|no window NOTHING to draw in"
+  "a pixmap named by the screensaver|--root|PIXMAP|1|no window PIXMAP to draw in"
+  "a malformed id from the screensaver|-root|12ab|1|'12ab' is not a window id"
+  "one dash, not a number|-window-id zz||1|'zz' is not a window id"
+  "one dash, an id of nothing|-window-id=NOTHING||1|no window NOTHING to draw in"
 )
 
 row_bad_ids() {
-  local entry name args variable said pixmap nothing=0x1fffffff w=320 h=200
+  local entry name args variable code said pixmap nothing=0x1fffffff w=320 h=200
   host_start bad "$w" "$h" || return
   host_say bad pixmap
   pixmap=${HOST_ANSWER#pixmap }
   for entry in "${BAD_IDS[@]}"; do
-    IFS='|' read -r name args variable said <<<"$entry"
+    IFS='|' read -r name args variable code said <<<"$entry"
     args=${args//PIXMAP/$pixmap}
     args=${args//NOTHING/$nothing}
     variable=${variable//PIXMAP/$pixmap}
@@ -450,7 +453,7 @@ row_bad_ids() {
     abc_start $args
     ABC_ENV=()
     CONTEXT="$name: "
-    check "exit code 1" ends_with "$END_SECONDS" "$EXIT_STARTUP_ERROR"
+    check "exit code $code" ends_with "$END_SECONDS" "$code"
     NOTE=$(head -c 200 "$ERR")
     check "one line: $said" test "$(wc -l <"$ERR")" -eq 1 -a "$(grep -cF "abc: $said" "$ERR")" -eq 1
     CONTEXT=""

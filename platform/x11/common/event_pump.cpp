@@ -31,8 +31,8 @@ bool EventPump::EventReady() {
 
 bool EventPump::NextEvent(Event& event) {
   if (!EventReady()) {
-    // Nothing to take: the backend does what is due now.
-    reader_.DoDueWork();
+    // Nothing to take: the rules do what is due now.
+    reader_.TickRules();
     return false;
   }
   event = queue_.front();
@@ -44,9 +44,9 @@ bool EventPump::WaitForEvent(std::int32_t timeout_ms) {
   return WaitForQueue(
       clock_, timeout_ms, [this] { return EventReady(); },
       [this](std::chrono::nanoseconds longest) {
-        // The backend may have work due before the caller's deadline (a map
+        // The rules may have work due before the caller's deadline (a map
         // request to repeat, the focus to look at).
-        const std::int32_t due_ms = reader_.DoDueWork();
+        const std::int32_t due_ms = reader_.TickRules();
         if (due_ms >= 0) {
           longest = std::min<std::chrono::nanoseconds>(longest, std::chrono::milliseconds(due_ms));
         }
@@ -63,7 +63,7 @@ void EventPump::ReadXEvents() {
   XEvent event;
   while (XEventsQueued(display_, mode) > 0) {
     XNextEvent(display_, &event);
-    reader_.HandOn(event, queue_);
+    reader_.ObserveAndTranslate(event, queue_);
   }
 }
 

@@ -27,15 +27,17 @@ namespace abc::x11 {
 class XEventReader {
  public:
   virtual ~XEventReader() = default;
-  // Each X event, once, in the server's order; the program's events it
-  // makes of it go to the back of `queue`.
-  virtual void HandOn(const XEvent& event, std::deque<Event>& queue) = 0;
+  // Each X event, once, in the server's order: shown to whatever follows
+  // the server's news, then translated; the program's events it makes of it
+  // go to the back of `queue`.
+  virtual void ObserveAndTranslate(const XEvent& event, std::deque<Event>& queue) = 0;
   // After the events read in one go have been handed on: what a burst of
   // them told (a change of the display read once a burst).
   virtual void AfterReading(std::deque<Event>& /*queue*/) {}
-  // Does the timed work that is due and returns the milliseconds until the
-  // next, or -1 when none waits.
-  virtual std::int32_t DoDueWork() { return -1; }
+  // Runs the window-manager rules' work that is due (the desktop's; a host's
+  // window has none) and returns the milliseconds until their next, or -1
+  // when none waits.
+  virtual std::int32_t TickRules() { return -1; }
 };
 
 class EventPump {

@@ -28,7 +28,7 @@ DesktopEvents::DesktopEvents(Display* display, WindowTable& windows, ScreenLayou
       window_manager_(window_manager),
       key_repeat_(key_repeat) {}
 
-void DesktopEvents::HandOn(const XEvent& event, std::deque<Event>& queue) {
+void DesktopEvents::ObserveAndTranslate(const XEvent& event, std::deque<Event>& queue) {
   window_manager_.Observe(event);
   screen_layout_.Observe(event);
   for (auto& [handle, record] : windows_) {

@@ -29,11 +29,11 @@ class DesktopEvents final : public XEventReader {
   DesktopEvents(Display* display, WindowTable& windows, ScreenLayout& screen_layout,
                 wm::WindowManagerLink& window_manager, KeyRepeat key_repeat);
 
-  void HandOn(const XEvent& event, std::deque<Event>& queue) override;
+  void ObserveAndTranslate(const XEvent& event, std::deque<Event>& queue) override;
   // Queues one display change for the events of the screen's layout seen
   // so far.
   void AfterReading(std::deque<Event>& queue) override;
-  std::int32_t DoDueWork() override { return window_manager_.Tick(); }
+  std::int32_t TickRules() override { return window_manager_.Tick(); }
 
  private:
   void Translate(const XEvent& event, std::deque<Event>& queue);

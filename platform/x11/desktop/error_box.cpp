@@ -1,12 +1,12 @@
 #include "platform/x11/desktop/error_box.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -15,8 +15,9 @@
 #include "platform/surface.h"
 #include "platform/text/font.h"
 #include "platform/text/layout.h"
+#include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/session_signals.h"
-#include "platform/x11/wm/title.h"
+#include "platform/x11/wm/window_properties.h"
 #include "platform/x11/wm/xlib_server.h"
 
 namespace abc::x11 {
@@ -36,12 +37,24 @@ constexpr int kButtonFrame = 2;
 constexpr int kTallestBox = 600;
 constexpr char kFontFamily[] = "sans-serif";
 constexpr char kButtonLabel[] = "OK";
+// The class desktops group the box under, with the program's other windows.
+constexpr char kClassName[] = "abc";
 // Raw pixel values of the drawing, in xrgb8888: the box is drawn in memory
 // first, then sent as a bitmap in the screen's black and white.
 constexpr std::uint32_t kPaper = 0xFFFFFFu;
 constexpr std::uint32_t kInk = 0x000000u;
 constexpr int kBitsPerByte = 8;
-constexpr int kPropertyFormat32 = 32;
+// How long the box waits to be shown before it asks again. A manager that
+// is starting up can sit on a map request that reached it while it took
+// over the screen until some other event reaches it (openbox 3.6 keeps
+// such a request in a queue of its own and looks at it only when its
+// connection next has something to read): the box would then never show,
+// and the program would wait for it forever. A second request is that
+// event. Asked again of a manager that is merely slow, it does no harm:
+// managers ignore a map request for a window they already show.
+constexpr std::uint64_t kMapRetryMs = 500;
+// How long a wait lasts once the box is shown: until the next event.
+constexpr int kNoTimeout = -1;
 
 // The message's paragraphs, one a line of the message.
 std::vector<std::string> Paragraphs(std::string_view message) {
@@ -138,7 +151,9 @@ class ErrorBox {
   const Atoms& atoms_;
   BoxPicture picture_;
   ::Window window_ = None;
+  Rect bounds_;
   GC gc_ = nullptr;
+  bool shown_ = false;
   bool button_held_ = false;
   bool closed_ = false;
 };
@@ -150,9 +165,10 @@ ErrorBox::ErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::st
   // Centred on the screen: the owner lies there too, centred on its
   // monitor, and the box comes from the program's own knowledge rather than
   // a question to the server.
-  const int left = (DisplayWidth(display_, screen) - picture_.width) / 2;
-  const int top = (DisplayHeight(display_, screen) - picture_.height) / 2;
-  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), left, top,
+  bounds_ = Rect::FromSize((DisplayWidth(display_, screen) - picture_.width) / 2,
+                           (DisplayHeight(display_, screen) - picture_.height) / 2, picture_.width,
+                           picture_.height);
+  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), bounds_.left, bounds_.top,
                                 static_cast<unsigned>(picture_.width),
                                 static_cast<unsigned>(picture_.height), 0,
                                 BlackPixel(display_, screen), WhitePixel(display_, screen));
@@ -174,40 +190,26 @@ ErrorBox::~ErrorBox() {
 }
 
 void ErrorBox::Describe(::Window owner, std::string_view caption) {
+  // A dialog of its owner, in front of it and of every window that stays on
+  // top, of one size where the program put it; it takes the keys from the
+  // manager, and answers a close asked by the manager. It answers neither
+  // pings nor WM_TAKE_FOCUS: its loop hears only its own window's events.
   wm::XlibServer server(display_);
-  wm::SetTitle(server, atoms_, window_, std::string(caption));
-  XWMHints hints{};
-  hints.flags = InputHint | StateHint;
-  hints.input = True;
-  hints.initial_state = NormalState;
-  XSetWMHints(display_, window_, &hints);
-  std::string name = "abc";
-  XClassHint class_hint{name.data(), name.data()};
-  XSetClassHint(display_, window_, &class_hint);
-  if (XSizeHints* size = XAllocSizeHints()) {
-    // One size, placed where the program put it.
-    size->flags = PPosition | PSize | PMinSize | PMaxSize;
-    size->min_width = size->max_width = picture_.width;
-    size->min_height = size->max_height = picture_.height;
-    XSetWMNormalHints(display_, window_, size);
-    XFree(size);
-  }
-  // A dialog of its owner, in front of it and of every window that stays
-  // on top.
-  const Atom type = atoms_[AtomName::kNetWmWindowTypeDialog];
-  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-  const Atom above = atoms_[AtomName::kNetWmStateAbove];
-  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
-  if (owner != None) XSetTransientForHint(display_, window_, owner);
-  Atom close = atoms_[AtomName::kWmDeleteWindow];
-  XSetWMProtocols(display_, window_, &close, 1);
+  wm::SetName(server, atoms_, window_, std::string(caption), kClassName);
+  wm::SetType(server, atoms_, window_, wm::WindowType::kDialog);
+  wm::SetOwner(server, window_, owner);
+  constexpr std::array kStates = {AtomName::kNetWmStateAbove};
+  wm::SetStates(server, atoms_, window_, kStates);
+  wm::SetFixedPlace(server, window_, bounds_);
+  wm::SetInputModel(server, atoms_, window_, wm::InputModel::kPassive, None,
+                    wm::PingAnswer::kNotAnswered);
 }
 
 void ErrorBox::Run() {
   const std::array<pollfd, 2> watched = {pollfd{ConnectionNumber(display_), POLLIN, 0},
                                          pollfd{SessionWakeFd(), POLLIN, 0}};
+  const MonotonicClock clock;
+  std::uint64_t map_asked_ms = clock.NowMs();
   while (!closed_ && !SessionEndPending()) {
     // Only the box's own events are taken; the rest wait, in their order.
     XEvent event;
@@ -218,10 +220,19 @@ void ErrorBox::Run() {
       Handle(event);
       continue;
     }
+    int timeout_ms = kNoTimeout;
+    if (!shown_) {
+      const std::uint64_t now_ms = clock.NowMs();
+      if (now_ms - map_asked_ms >= kMapRetryMs) {
+        XMapRaised(display_, window_);
+        map_asked_ms = now_ms;
+      }
+      timeout_ms = static_cast<int>(map_asked_ms + kMapRetryMs - now_ms);
+    }
     XFlush(display_);
     std::array<pollfd, 2> fds = watched;
     // An interrupted wait (a signal) simply looks again.
-    poll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, -1);
+    poll(fds.data(), fds[1].fd >= 0 ? fds.size() : 1, timeout_ms);
     // What came is read into Xlib's queue; a broken connection ends the
     // program there (see x_errors.h).
     if ((fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
@@ -236,6 +247,7 @@ void ErrorBox::Handle(const XEvent& event) {
       if (event.xexpose.count == 0) Paint();
       break;
     case MapNotify:
+      shown_ = true;
       // The keys to the box, so that Return closes it, under a manager or
       // none.
       XSetInputFocus(display_, window_, RevertToParent, CurrentTime);

@@ -13,7 +13,7 @@ void HostEvents::AfterReading(std::deque<Event>& queue) {
   if (WatchedWindowLost()) WindowGone(queue);
 }
 
-void HostEvents::HandOn(const XEvent& event, std::deque<Event>& queue) {
+void HostEvents::ObserveAndTranslate(const XEvent& event, std::deque<Event>& queue) {
   scene_.Observe(event);
   if (event.xany.window != scene_.Window()) return;
   switch (event.type) {

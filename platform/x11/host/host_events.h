@@ -22,7 +22,7 @@ class HostEvents final : public XEventReader {
   // `scene` must outlive the reader.
   explicit HostEvents(HostScene& scene) : scene_(scene) {}
 
-  void HandOn(const XEvent& event, std::deque<Event>& queue) override;
+  void ObserveAndTranslate(const XEvent& event, std::deque<Event>& queue) override;
   void AfterReading(std::deque<Event>& queue) override;
 
  private:

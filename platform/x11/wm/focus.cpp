@@ -6,17 +6,10 @@
 #include <utility>
 
 #include "platform/x11/wm/manager_request.h"
+#include "platform/x11/wm/timings.h"
 
 namespace abc::x11::wm {
 namespace {
-
-// How long after the program lost the focus, or asked for it, it looks
-// whether anyone has it (see KeepFocus): long enough for a manager to finish
-// handing the focus on, short enough that a key typed right after is not lost.
-constexpr std::uint32_t kFocusCheckDelayMs = 100;
-// How many times, that far apart, the focus is looked at again while the
-// keys are away from the window that should have them (see KeepFocus).
-constexpr int kFocusChecksWhileAway = 30;
 
 // _NET_ACTIVE_WINDOW source indication: a request made by an application.
 constexpr long kActivationFromApplication = 1;
@@ -25,7 +18,11 @@ constexpr long kActivationFromApplication = 1;
 
 Focus::Focus(const Context& context) : context_(context) {}
 
-void Focus::BeforeMap(::Window xwindow, const ManagedWindow& window, Activation activation) {
+void Focus::Shown(::Window xwindow, ManagedWindow& window, By by, Activation activation) {
+  if (by == By::kRules) {
+    ActivateWhenShown(xwindow, xwindow == focus_owner_);
+    return;
+  }
   if (activation == Activation::kNoActivate || window.focus == WindowFocus::kNever) {
     // A user time of 0 asks the manager not to give a newly mapped window
     // the focus (EWMH, _NET_WM_USER_TIME).
@@ -45,7 +42,13 @@ void Focus::BeforeMap(::Window xwindow, const ManagedWindow& window, Activation 
   }
 }
 
-void Focus::Withdrawn(::Window xwindow) {
+void Focus::Withdrawn(::Window xwindow, ManagedWindow& /*window*/, By by) {
+  if (by == By::kRules) {
+    // Taken from the manager: it asks for the focus again when it is shown
+    // without it, if it should hold it.
+    ActivateWhenShown(xwindow, xwindow == focus_owner_);
+    return;
+  }
   activate_when_shown_.erase(xwindow);
   if (focus_owner_ == xwindow) focus_owner_ = None;
   // An unmapped window loses the X focus at once; the server's FocusOut
@@ -227,7 +230,7 @@ void Focus::Tick(std::uint32_t now_ms) {
   if (activation_check_.Due(now_ms)) CheckActivation();
   if (focus_check_.Due(now_ms)) {
     focus_check_.Disarm();
-    if (focus_owner_ != None && context_.time.Answers(focus_owner_)) {
+    if (focus_owner_ != None && context_.time.WaitForProbe(focus_owner_)) {
       KeepFocus();
     } else if (focus_owner_ != None && focus_checks_left_ > 0) {
       // A server that does not answer is asked again later, for a while.
@@ -263,7 +266,7 @@ void Focus::CheckActivation() {
   if (record == nullptr || !record->mapped) return;
   // The focus events may still be on their way from a server that does not
   // answer: the focus is then looked at later (KeepFocus).
-  if (!context_.time.Answers(asked)) {
+  if (!context_.time.WaitForProbe(asked)) {
     CheckFocusIn(kFocusCheckDelayMs);
     return;
   }
@@ -324,14 +327,16 @@ void Focus::KeepFocus() {
     --focus_checks_left_;
     CheckFocusIn(kFocusCheckDelayMs);
   }
+  // The look's probe has just given the server's time.
+  const Time time = context_.time.KnownOrFetched(focus_owner_);
   if (ewmh && !owner->unmanaged && !focus_retake_asked_) {
     focus_retake_asked_ = true;
-    RequestActivation(focus_owner_, context_.time.Fetch(focus_owner_));
+    RequestActivation(focus_owner_, time);
     return;
   }
   if (!Viewable(focus_owner_)) return;
   focus_retake_asked_ = false;
-  FocusDirectly(focus_owner_, context_.time.Fetch(focus_owner_));
+  FocusDirectly(focus_owner_, time);
   context_.server.Flush();
 }
 

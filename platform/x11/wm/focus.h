@@ -14,42 +14,42 @@
 #include "platform/x11/wm/context.h"
 #include "platform/x11/wm/deadline.h"
 #include "platform/x11/wm/managed_window.h"
+#include "platform/x11/wm/questions.h"
+#include "platform/x11/wm/rule.h"
 
 namespace abc::x11::wm {
 
-class Focus {
+class Focus final : public Rule, public Activations {
  public:
   // Every argument must outlive this.
   explicit Focus(const Context& context);
   Focus(const Focus&) = delete;
   Focus& operator=(const Focus&) = delete;
 
-  // Before the program maps the window: with kActivate the window asks for
-  // the focus as soon as the server shows it; with kNoActivate it asks not
-  // to be given it.
-  void BeforeMap(::Window xwindow, const ManagedWindow& window, Activation activation);
-  // The window is being hidden by the program.
-  void Withdrawn(::Window xwindow);
-  void Forget(::Window xwindow);
   // Makes the window the active one: brought to the front with the keyboard
   // focus. Does nothing for a window that never takes the focus.
   void Activate(::Window xwindow);
-  // Asks for the window to be brought to the front with the focus, at
-  // server time `time`.
-  void RequestActivation(::Window xwindow, Time time);
-  // The window of the program that should hold the focus (None: none).
-  ::Window Owner() const { return focus_owner_; }
-  // Whether the window asks for the focus as soon as the server shows it.
-  void ActivateWhenShown(::Window xwindow, bool activate);
 
-  void Observe(const XEvent& event);
-  // Looks at the focus when a look is due.
-  void Tick(std::uint32_t now_ms);
-  // Shows `wake` when it wants to run next.
-  void Wake(NextWake& wake) const;
+  ::Window Owner() const override { return focus_owner_; }
+  void RequestActivation(::Window xwindow, Time time) override;
+
+  // Before the window is mapped, by the program: with kActivate it asks for
+  // the focus as soon as the server shows it; with kNoActivate it asks not
+  // to be given it. Mapped again by the rules: it asks for the focus if it
+  // should hold it.
+  void Shown(::Window xwindow, ManagedWindow& window, By by, Activation activation) override;
+  void Withdrawn(::Window xwindow, ManagedWindow& window, By by) override;
+  void Forget(::Window xwindow) override;
+  void Observe(const XEvent& event) override;
+  // Looks at the focus, and at an activation asked of the manager, when a
+  // look is due.
+  void Tick(std::uint32_t now_ms) override;
+  void Wake(NextWake& wake) const override;
 
  private:
   bool Viewable(::Window xwindow);
+  // Whether the window asks for the focus as soon as the server shows it.
+  void ActivateWhenShown(::Window xwindow, bool activate);
   // Follows the X focus from the server's focus events (see focus_holder_).
   void FollowFocus(const XFocusChangeEvent& event);
   void FocusDirectly(::Window xwindow, Time time);

@@ -55,6 +55,7 @@ void Manager::Learn(ManagerTrait trait) {
   if (learned_of_ != check_) learned_ = ManagerTraits{};
   learned_of_ = check_;
   learned_.Add(trait);
+  ++lessons_;
 }
 
 void Manager::ReadIfStale() {

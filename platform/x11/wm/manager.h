@@ -13,6 +13,7 @@
 
 #include <X11/Xlib.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/x11/common/atoms.h"
@@ -42,9 +43,16 @@ class Manager {
   // and those learned of the manager that runs.
   ManagerTraits Traits();
   // Notes a trait that the manager has shown. It holds for as long as the
-  // same manager runs: one that takes over starts with none learned. The
-  // rules learn a trait only through Unmanaged::Learn, which also acts on it.
+  // same manager runs: one that takes over starts with none learned. A rule
+  // that acts on what is learned (Handover) looks at Lessons and Learned in
+  // its turn.
   void Learn(ManagerTrait trait);
+  // How many traits have been learned, of any manager: a rule compares it
+  // with the count it last acted on.
+  std::uint32_t Lessons() const { return lessons_; }
+  // The traits learned of the manager that runs, as last read, without a
+  // question to the server.
+  ManagerTraits Learned() const { return learned_of_ == check_ ? learned_ : ManagerTraits{}; }
 
  private:
   void ReadIfStale();
@@ -66,6 +74,7 @@ class Manager {
   // manager without one, or for none).
   ManagerTraits learned_;
   ::Window learned_of_ = None;
+  std::uint32_t lessons_ = 0;
 };
 
 }  // namespace abc::x11::wm

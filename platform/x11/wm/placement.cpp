@@ -7,42 +7,18 @@
 
 #include "platform/x11/wm/manager_request.h"
 #include "platform/x11/wm/property_list.h"
-#include "platform/x11/wm/stacking.h"
-#include "platform/x11/wm/unmanaged.h"
+#include "platform/x11/wm/timings.h"
+#include "platform/x11/wm/unmanaged_place.h"
 
 namespace abc::x11::wm {
 namespace {
 
-// A map request that has not been answered by then is made again. Managers
-// that are starting up (openbox among them) can drop a request that reaches
-// them while they take over the screen; a second request reaches the
-// finished manager. A request a manager is merely slow with does no harm
-// when repeated: managers ignore a map request for a window they manage.
-constexpr std::uint32_t kMapRetryMs = 500;
-// How long after a window is shown the program still corrects a move the
-// manager makes (see CorrectPlace). Managers place a window while showing it,
-// within a few of their main-loop turns; a later move is the user's own.
-constexpr std::uint32_t kPlaceWatchMs = 1000;
-// How long after a window is shown, or moved by the manager, its place is
-// looked at: long enough for the manager to have finished placing it.
-constexpr std::uint32_t kPlaceLookMs = 100;
-// How many times the manager is asked to put a window back: once as the
-// ICCCM has it (a configure request), and once more, where the manager
-// supports it, as the EWMH has it (_NET_MOVERESIZE_WINDOW), which some
-// managers honour for floating windows where they pass over the first.
-constexpr int kPlaceRequests = 2;
-// How many times the program puts back a window shown without the manager
-// that the manager moved as it let go of it (see KeepUnmanagedPlace).
-constexpr int kOwnReplaces = 2;
 // _NET_MOVERESIZE_WINDOW's first item: the window's gravity (static: the
 // place is the window's own, not its frame's), which of place and size are
 // given (all four), and that an application asks.
 constexpr long kMoveResizeStaticGravity = 10;
 constexpr long kMoveResizeAllGiven = 0xFL << 8U;
 constexpr long kMoveResizeFromApplication = 1L << 12U;
-// How long at most a window that stays on top is held back while the frames
-// of the windows shown before it are not known (see Map).
-constexpr std::uint32_t kMapHoldMs = 1000;
 
 // Whether a window whose top left corner lies at `corner` on the root is
 // where and how the program puts it.
@@ -54,8 +30,13 @@ bool AtPlace(const Point& corner, const ManagedWindow& record) {
 
 }  // namespace
 
-Placement::Placement(const Context& context, Unmanaged& unmanaged, const Stacking& stacking)
-    : context_(context), unmanaged_(unmanaged), stacking_(stacking) {}
+Placement::Placement(const Context& context, const FramesKnown& frames)
+    : context_(context), frames_(frames) {}
+
+void Placement::Shown(::Window xwindow, ManagedWindow& window, By /*by*/,
+                      Activation /*activation*/) {
+  Map(xwindow, window);
+}
 
 // A window that stays on top and is to be shown by the manager is held back
 // while what the manager framed a window the program showed before it (the
@@ -70,22 +51,17 @@ Placement::Placement(const Context& context, Unmanaged& unmanaged, const Stackin
 void Placement::Map(::Window xwindow, ManagedWindow& window) {
   WindowPlace& place = places_[xwindow];
   if (!window.unmanaged && window.stacking == WindowStacking::kTopmost &&
-      stacking_.FrameUnknownBefore(xwindow)) {
-    window.mapped = false;
-    window.known_viewable = false;
+      frames_.FrameUnknownBefore(xwindow)) {
     place.hold_ends.ArmIn(NowMs(), kMapHoldMs);
+    window.held = true;
     return;
   }
   MapNow(xwindow, window, place);
 }
 
-bool Placement::Held(::Window xwindow) const {
-  const auto place = places_.find(xwindow);
-  return place != places_.end() && place->second.hold_ends.Armed();
-}
-
 void Placement::MapNow(::Window xwindow, ManagedWindow& window, WindowPlace& place) {
   place.hold_ends.Disarm();
+  window.held = false;
   // Watched again from when it is shown (Observe).
   place.watch_ends.Disarm();
   // A window that stays on top and is given to the manager is shown with no
@@ -106,22 +82,17 @@ void Placement::MapNow(::Window xwindow, ManagedWindow& window, WindowPlace& pla
   // says when it has appeared; until then Tick repeats the request.
   context_.server.MapRaised(xwindow);
   place.map_retry.ArmIn(NowMs(), kMapRetryMs);
-  window.mapped = false;
-  window.known_viewable = false;
   place.manager_requests = 0;
   place.own_replaces = 0;
   place.refused = false;
   context_.server.Flush();
 }
 
-void Placement::Withdrawn(::Window xwindow) {
-  if (ManagedWindow* window = context_.windows.Find(xwindow)) {
-    WindowPlace& place = places_[xwindow];
-    place.map_retry.Disarm();
-    place.hold_ends.Disarm();
-    window->mapped = false;
-    window->known_viewable = false;
-  }
+void Placement::Withdrawn(::Window xwindow, ManagedWindow& window, By /*by*/) {
+  WindowPlace& place = places_[xwindow];
+  place.map_retry.Disarm();
+  place.hold_ends.Disarm();
+  window.held = false;
 }
 
 void Placement::Forget(::Window xwindow) {
@@ -134,8 +105,6 @@ void Placement::Observe(const XEvent& event) {
       if (ManagedWindow* record = context_.windows.Find(event.xmap.window)) {
         WindowPlace& place = places_[event.xmap.window];
         const bool first_map = place.map_retry.Armed();
-        record->mapped = true;
-        record->known_viewable = record->unmanaged;
         place.map_retry.Disarm();
         if (first_map) {
           place.watch_ends.ArmIn(NowMs(), kPlaceWatchMs);
@@ -153,33 +122,12 @@ void Placement::Observe(const XEvent& event) {
     case ConfigureNotify:
       if (ManagedWindow* record = context_.windows.Find(event.xconfigure.window)) {
         WindowPlace& place = places_[event.xconfigure.window];
-        record->size = Size{event.xconfigure.width, event.xconfigure.height};
         // A manager's own report (ICCCM) may give its frame's border.
         if (event.xconfigure.send_event == False) {
           place.border_width = event.xconfigure.border_width;
           if (record->unmanaged) KeepUnmanagedPlace(event.xconfigure, *record, place);
         }
         LookAtPlace(*record, place, kPlaceLookMs);
-      }
-      break;
-    case UnmapNotify:
-      if (ManagedWindow* record = context_.windows.Find(event.xunmap.window)) {
-        record->mapped = false;
-        record->known_viewable = false;
-      }
-      break;
-    case ReparentNotify:
-      // Into a frame the manager may not show yet.
-      if (ManagedWindow* record = context_.windows.Find(event.xreparent.window)) {
-        record->known_viewable = false;
-      }
-      break;
-    case Expose:
-      // An exposed window is mapped. This also tells of a map whose
-      // MapNotify the program did not see.
-      if (ManagedWindow* record = context_.windows.Find(event.xexpose.window)) {
-        record->mapped = true;
-        record->known_viewable = true;
       }
       break;
     default:
@@ -194,20 +142,20 @@ void Placement::Tick(std::uint32_t now_ms) {
     if (place.hidden_in_place && place.watch_ends.Due(now_ms)) {
       Reveal(xwindow, place);
     }
-    // What ends a hold is learned from an event (the backdrop's frame seen,
-    // the window taken from the manager), or from Stacking's look, whose
-    // Tick runs just before this one; the rules run after every event the
-    // program reads, so the hold is looked at then without a timer of its
-    // own.
+    // What ends a hold is learned from an event (the backdrop's frame seen),
+    // from Stacking's look or from Handover's turn (the window to be shown
+    // without the manager), which run just before this one; the rules run
+    // after every event the program reads, so the hold is looked at then
+    // without a timer of its own.
     if (place.hold_ends.Armed()) {
       if (place.hold_ends.Due(now_ms) || record->unmanaged ||
-          !stacking_.FrameUnknownBefore(xwindow)) {
+          !frames_.FrameUnknownBefore(xwindow)) {
         MapNow(xwindow, *record, place);
       }
       continue;
     }
     if (place.look.Due(now_ms)) {
-      if (context_.time.Answers(xwindow)) {
+      if (context_.time.WaitForProbe(xwindow)) {
         CorrectPlace(xwindow, *record, place);
       } else {
         // A server that does not answer is not asked; the manager's next
@@ -248,8 +196,9 @@ void Placement::LookAtPlace(const ManagedWindow& record, WindowPlace& place,
 // windows are loaded). Shortly after the window is shown, and after each
 // move the manager makes in the first second, the window is looked at; if it
 // is not where and how the program put it, the manager is asked to put it
-// back, at most twice, in two ways; one that still keeps its own is told to
-// Unmanaged, which may show the window without the manager. A window the
+// back, at most twice, in two ways; one that still keeps its own place for a
+// window that stays on top is learned to be one (Handover then shows such
+// windows without the manager). A window the
 // manager has maximised keeps the place the manager gives it, which leaves
 // room for the desktop's panels; one it could not maximise (tiling managers
 // know no maximised state) is put where its size hints say.
@@ -281,7 +230,9 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record, WindowPlac
   } else {
     // Asked as far as it can be: the manager keeps its own place.
     place.refused = true;
-    unmanaged_.PlaceKept(xwindow);
+    if (record.stacking == WindowStacking::kTopmost) {
+      context_.manager.Learn(ManagerTrait::kKeepsItsOwnPlaces);
+    }
     return;
   }
   ++place.manager_requests;
@@ -300,11 +251,11 @@ void Placement::KeepUnmanagedPlace(const XConfigureEvent& configure, const Manag
   if ((configure.x == bounds.left && configure.y == bounds.top &&
        configure.width == bounds.Width() && configure.height == bounds.Height() &&
        configure.border_width == 0) ||
-      place.own_replaces >= kOwnReplaces) {
+      place.own_replaces >= kUnmanagedReplaces) {
     return;
   }
   ++place.own_replaces;
-  PlaceUnmanaged(configure.window, record);
+  PlaceUnmanaged(context_, configure.window, record);
   context_.server.Flush();
 }
 
@@ -313,16 +264,6 @@ void Placement::Reveal(::Window xwindow, WindowPlace& place) {
   place.hidden_in_place = false;
   context_.server.RevealShape(xwindow);
   context_.server.Flush();
-}
-
-void Placement::PlaceUnmanaged(::Window xwindow, const ManagedWindow& record) {
-  XWindowChanges changes{};
-  changes.x = record.bounds.left;
-  changes.y = record.bounds.top;
-  changes.width = std::max(record.bounds.Width(), 1);
-  changes.height = std::max(record.bounds.Height(), 1);
-  changes.border_width = 0;
-  context_.server.Configure(xwindow, CWX | CWY | CWWidth | CWHeight | CWBorderWidth, changes);
 }
 
 void Placement::AskToMoveResize(::Window xwindow, const ManagedWindow& record) {

@@ -12,40 +12,30 @@
 #include "platform/x11/wm/context.h"
 #include "platform/x11/wm/deadline.h"
 #include "platform/x11/wm/managed_window.h"
+#include "platform/x11/wm/questions.h"
+#include "platform/x11/wm/rule.h"
 
 namespace abc::x11::wm {
 
-class Stacking;
-class Unmanaged;
-
-class Placement {
+class Placement final : public Rule {
  public:
-  // Every argument must outlive this; `unmanaged` is told of a manager that
-  // keeps a window's place or size of its own, `stacking` tells whether
-  // what the manager framed the program's earlier windows with is known;
-  // both may be constructed later.
-  Placement(const Context& context, Unmanaged& unmanaged, const Stacking& stacking);
+  // Every argument must outlive this; `frames` tells whether what the
+  // manager framed the program's earlier windows with is known.
+  Placement(const Context& context, const FramesKnown& frames);
   Placement(const Placement&) = delete;
   Placement& operator=(const Placement&) = delete;
 
   // Asks for the window to be shown and returns at once; a window that stays
   // on top may be held back for a moment (see Map in placement.cpp).
-  void Map(::Window xwindow, ManagedWindow& window);
-  // Whether the window is held back from the manager (see Map).
-  bool Held(::Window xwindow) const;
-  // The window is being hidden by the program.
-  void Withdrawn(::Window xwindow);
-  void Forget(::Window xwindow);
-  // Puts a window shown without the manager where the program puts it, at
-  // its size, without the border a manager may have given it.
-  void PlaceUnmanaged(::Window xwindow, const ManagedWindow& record);
-
-  void Observe(const XEvent& event);
-  // Repeats the map requests that were not answered in time, and looks at
-  // the places that are due to be looked at.
-  void Tick(std::uint32_t now_ms);
-  // Shows `wake` when it wants to run next.
-  void Wake(NextWake& wake) const;
+  void Shown(::Window xwindow, ManagedWindow& window, By by, Activation activation) override;
+  void Withdrawn(::Window xwindow, ManagedWindow& window, By by) override;
+  void Forget(::Window xwindow) override;
+  void Observe(const XEvent& event) override;
+  // Repeats the map requests that were not answered in time, looks at the
+  // places that are due to be looked at, and maps the windows held back
+  // once what held them is known.
+  void Tick(std::uint32_t now_ms) override;
+  void Wake(NextWake& wake) const override;
 
  private:
   // What placement keeps of each window.
@@ -70,7 +60,7 @@ class Placement {
     int border_width = 0;
     // Mapped by the program but held back until what the manager framed
     // the earlier windows with is known, at most until this comes (see
-    // Map).
+    // Map); ManagedWindow::held says so to the other rules.
     Deadline hold_ends;
     // Shown by the manager with an empty shape until its place has been
     // seen right (see MapNow).
@@ -78,6 +68,7 @@ class Placement {
   };
 
   std::uint32_t NowMs() const { return context_.NowMs(); }
+  void Map(::Window xwindow, ManagedWindow& window);
   void MapNow(::Window xwindow, ManagedWindow& window, WindowPlace& place);
   // Gives a window hidden in place its whole shape back.
   void Reveal(::Window xwindow, WindowPlace& place);
@@ -91,8 +82,7 @@ class Placement {
   bool IsMaximizedByManager(::Window xwindow);
 
   const Context& context_;
-  Unmanaged& unmanaged_;
-  const Stacking& stacking_;
+  const FramesKnown& frames_;
   std::map<::Window, WindowPlace> places_;
 };
 

@@ -6,8 +6,8 @@
 // rules run on a recorded sequence of events without a display.
 //
 // Requests are buffered until Flush, as Xlib buffers them; questions are
-// round trips, which is why the rules ask ServerTime::Answers before asking
-// any from a timer.
+// round trips, which is why the rules wait for ServerTime::WaitForProbe
+// before asking any from a timer.
 #pragma once
 
 #include <X11/Xlib.h>

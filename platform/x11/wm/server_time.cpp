@@ -3,6 +3,9 @@
 #include <cstdint>
 #include <optional>
 
+#include "platform/wrapping_ms.h"
+#include "platform/x11/wm/timings.h"
+
 namespace abc::x11::wm {
 namespace {
 
@@ -39,6 +42,7 @@ bool EventTime(const XEvent& event, Time& time, bool& from_user) {
 ServerTime::ServerTime(Server& server, const Atoms& atoms) : server_(server), atoms_(atoms) {}
 
 void ServerTime::Observe(const XEvent& event) {
+  silent_ = false;
   Time time = CurrentTime;
   bool from_user = false;
   if (EventTime(event, time, from_user) && time != CurrentTime) {
@@ -48,14 +52,16 @@ void ServerTime::Observe(const XEvent& event) {
 }
 
 Time ServerTime::Fetch(::Window xwindow) {
-  Answers(xwindow);
+  WaitForProbe(xwindow);
   return last_event_time_;
 }
 
-bool ServerTime::Answers(::Window xwindow) {
+bool ServerTime::WaitForProbe(::Window xwindow) {
+  if (silent_) return false;
   const std::optional<Time> time =
       server_.ProbeTime(xwindow, atoms_[AtomName::kTimestampProbe], kServerTimeDeadlineMs);
-  if (!time.has_value()) return false;
+  silent_ = !time.has_value();
+  if (silent_) return false;
   Note(*time);
   return true;
 }
@@ -67,11 +73,10 @@ Time ServerTime::KnownOrFetched(::Window xwindow) {
 void ServerTime::Note(Time time) {
   // The server's time only moves on, but the program does not always see
   // events in that order: the probe's report is read as soon as it comes,
-  // while the events before it still wait in the queue. The difference of
-  // two times, taken as signed, says which is newer across the wrap of the
-  // server's 32-bit millisecond count.
-  if (last_event_time_ == CurrentTime ||
-      static_cast<std::int32_t>(static_cast<std::uint32_t>(time - last_event_time_)) > 0) {
+  // while the events before it still wait in the queue. The server's time
+  // is a 32-bit millisecond count that wraps.
+  if (last_event_time_ == CurrentTime || MsBetween(static_cast<std::uint32_t>(last_event_time_),
+                                                   static_cast<std::uint32_t>(time)) > 0) {
     last_event_time_ = time;
   }
 }

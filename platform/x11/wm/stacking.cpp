@@ -3,39 +3,30 @@
 #include <algorithm>
 #include <optional>
 
-#include "platform/x11/wm/window_manager.h"
+#include "platform/x11/wm/timings.h"
 
 namespace abc::x11::wm {
 namespace {
 
-// How long after a restack the order is read: a manager restacks several
-// windows in a row, and the order between two of its requests means nothing.
-constexpr std::uint32_t kSettleMs = 50;
-// How long the manager has to put the order right once asked; the first look
-// after that judges whether it did.
-constexpr std::uint32_t kAnswerMs = 250;
-// The program raises its unmanaged windows again at most this many times
-// in this while: a manager that answers each raise with one of its own
-// must not keep both busy.
-constexpr int kRaisesPerWhile = 2;
-constexpr std::uint32_t kRaiseWhileMs = 1000;
 // Deeper than any manager nests its frames.
 constexpr int kDeepestFrame = 16;
 
 }  // namespace
 
-Stacking::Stacking(const Context& context, Focus& focus, Unmanaged& unmanaged)
-    : context_(context), focus_(focus), unmanaged_(unmanaged) {
-  // The first while of raises began with the clock.
-  raise_while_ends_.Arm(kRaiseWhileMs);
+Stacking::Stacking(const Context& context, Activations& activations)
+    : context_(context), activations_(activations) {
+  // The first while of raises begins with the rules.
+  raise_while_ends_.ArmIn(context_.NowMs(), kRaiseWhileMs);
 }
 
-void Stacking::Shown(::Window xwindow) {
-  orders_[xwindow] = WindowOrder{++shows_, false, false};
+void Stacking::Shown(::Window xwindow, ManagedWindow& /*window*/, By by,
+                     Activation /*activation*/) {
+  // Shown again by the rules, it keeps its place in the program's order.
+  if (by == By::kProgram) orders_[xwindow] = WindowOrder{++shows_, false, false};
 }
 
-void Stacking::Withdrawn(::Window xwindow) {
-  orders_.erase(xwindow);
+void Stacking::Withdrawn(::Window xwindow, ManagedWindow& /*window*/, By by) {
+  if (by == By::kProgram) orders_.erase(xwindow);
 }
 
 void Stacking::Forget(::Window xwindow) {
@@ -63,7 +54,7 @@ void Stacking::Observe(const XEvent& event) {
         const ::Window top = record.toplevel != None ? record.toplevel : xwindow;
         if ((about_root_child && window == top) ||
             (!about_root_child && event.type == MapNotify && window == xwindow)) {
-          LookAfter(kSettleMs);
+          LookAfter(kOrderSettleMs);
           break;
         }
       }
@@ -98,7 +89,7 @@ void Stacking::Tick(std::uint32_t now_ms) {
   // A server that does not answer is not asked; the next restack has the
   // order looked at again.
   if (auto any = context_.windows.begin();
-      any != context_.windows.end() && context_.time.Answers(any->first)) {
+      any != context_.windows.end() && context_.time.WaitForProbe(any->first)) {
     Look();
   }
 }
@@ -134,7 +125,7 @@ std::vector<Stacking::Placed> Stacking::ShownWindowsInOrder() {
   const std::optional<WindowTree> tree = context_.server.QueryTree(context_.root);
   if (!tree.has_value()) return shown;
   for (auto& [xwindow, record] : context_.windows) {
-    if (!record.mapped || unmanaged_.HandingOver(xwindow)) continue;
+    if (!record.mapped || record.handing_over) continue;
     const ::Window top = record.toplevel != None ? record.toplevel : xwindow;
     // The server lists the root's children bottom first.
     const auto& children = tree->children;
@@ -156,7 +147,7 @@ std::vector<Stacking::Placed> Stacking::ShownWindowsInOrder() {
 void Stacking::Look() {
   const std::vector<Placed> shown = ShownWindowsInOrder();
   if (TitledAgainstRequest(shown)) {
-    unmanaged_.Learn(ManagerTrait::kTitlesEveryWindow);
+    context_.manager.Learn(ManagerTrait::kTitlesEveryWindow);
     return;
   }
   auto topmost = [](const Placed& placed) {
@@ -204,12 +195,12 @@ void Stacking::Look() {
   if (!asked_) {
     asked_ = true;
     AskManagerToRaise(managed);
-    LookAfter(kAnswerMs);
+    LookAfter(kOrderAnswerMs);
     return;
   }
   // Asked, and the order is still wrong: the manager keeps its own.
   asked_ = false;
-  unmanaged_.Learn(ManagerTrait::kRaisesClickedAboveAll);
+  context_.manager.Learn(ManagerTrait::kRaisesClickedAboveAll);
 }
 
 // Every window of the program asks for no decorations. A manager that
@@ -279,13 +270,13 @@ void Stacking::AskManagerToRaise(const std::vector<Placed>& out_of_place) {
   for (const Placed& placed : out_of_place) {
     if (!activation) {
       context_.server.Raise(placed.xwindow);
-    } else if (placed.xwindow != focus_.Owner()) {
-      focus_.RequestActivation(placed.xwindow, time);
+    } else if (placed.xwindow != activations_.Owner()) {
+      activations_.RequestActivation(placed.xwindow, time);
     } else {
       owner_raised = true;
     }
   }
-  if (owner_raised) focus_.RequestActivation(focus_.Owner(), time);
+  if (owner_raised) activations_.RequestActivation(activations_.Owner(), time);
   context_.server.Flush();
 }
 

@@ -12,7 +12,7 @@
 // the same way, a manager that frames a window that stays on top with a
 // title bar the window asks not to have is learned to give every window
 // one. Under each, the windows that stay on top are shown without the
-// manager (Unmanaged), where the program raises them itself whenever a
+// manager (Handover), where the program raises them itself whenever a
 // window of the manager's comes in front of them.
 //
 // The order is read from the X server (the root's children, bottom first),
@@ -31,34 +31,31 @@
 
 #include "platform/x11/wm/context.h"
 #include "platform/x11/wm/deadline.h"
-#include "platform/x11/wm/focus.h"
 #include "platform/x11/wm/managed_window.h"
-#include "platform/x11/wm/unmanaged.h"
+#include "platform/x11/wm/questions.h"
+#include "platform/x11/wm/rule.h"
 
 namespace abc::x11::wm {
 
-class Stacking {
+class Stacking final : public Rule, public FramesKnown {
  public:
-  // Every argument must outlive this.
-  Stacking(const Context& context, Focus& focus, Unmanaged& unmanaged);
+  // Every argument must outlive this; the managed windows are brought to the
+  // front through `activations` where the manager takes activation requests.
+  Stacking(const Context& context, Activations& activations);
   Stacking(const Stacking&) = delete;
   Stacking& operator=(const Stacking&) = delete;
 
-  // The program is showing the window: it is now the newest of its kind.
-  void Shown(::Window xwindow);
-  // The window is being hidden by the program.
-  void Withdrawn(::Window xwindow);
-  void Forget(::Window xwindow);
-  // Whether a window that does not stay on top, shown before `xwindow` and
-  // given to the manager, has not had its frame looked at since: what the
-  // manager framed it with is not known yet.
-  bool FrameUnknownBefore(::Window xwindow) const;
+  bool FrameUnknownBefore(::Window xwindow) const override;
 
-  void Observe(const XEvent& event);
+  Hearing Hears() const override { return Hearing::kRootChildrenToo; }
+  // Shown by the program, the window is now the newest of its kind.
+  void Shown(::Window xwindow, ManagedWindow& window, By by, Activation activation) override;
+  void Withdrawn(::Window xwindow, ManagedWindow& window, By by) override;
+  void Forget(::Window xwindow) override;
+  void Observe(const XEvent& event) override;
   // Reads the order when a look is due.
-  void Tick(std::uint32_t now_ms);
-  // Shows `wake` when it wants to run next.
-  void Wake(NextWake& wake) const;
+  void Tick(std::uint32_t now_ms) override;
+  void Wake(NextWake& wake) const override;
 
  private:
   // What stacking keeps of each window since it was last shown.
@@ -109,8 +106,7 @@ class Stacking {
   void RaiseUnmanaged(const std::vector<Placed>& out_of_place);
 
   const Context& context_;
-  Focus& focus_;
-  Unmanaged& unmanaged_;
+  Activations& activations_;
   std::map<::Window, WindowOrder> orders_;
   std::uint32_t shows_ = 0;
   Deadline look_;

@@ -50,4 +50,18 @@ class ManagerTraits {
 // not list.
 ManagerTraits TraitsOfManager(std::string_view name);
 
+// Whether the program shows its windows that stay on top without a manager
+// that has `traits` (override-redirect), rather than let it place, stack or
+// frame them: one that centres floating windows or keeps places of its own
+// would not keep the help window over the main window's corner, one that
+// raises a clicked window above all would cover the main window with the
+// backdrop at the first click, one that titles every window would give them
+// a title bar.
+constexpr bool TopmostWithoutManager(ManagerTraits traits) {
+  return traits.Has(ManagerTrait::kCentresFloating) ||
+         traits.Has(ManagerTrait::kRaisesClickedAboveAll) ||
+         traits.Has(ManagerTrait::kTitlesEveryWindow) ||
+         traits.Has(ManagerTrait::kKeepsItsOwnPlaces);
+}
+
 }  // namespace abc::x11::wm

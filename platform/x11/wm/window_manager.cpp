@@ -1,27 +1,13 @@
 #include "platform/x11/wm/window_manager.h"
 
-#include "platform/x11/wm/deadline.h"
+#include "platform/x11/wm/focus.h"
+#include "platform/x11/wm/handover.h"
+#include "platform/x11/wm/ping_reply.h"
+#include "platform/x11/wm/placement.h"
+#include "platform/x11/wm/stacking.h"
 #include "platform/x11/wm/xlib_server.h"
 
 namespace abc::x11::wm {
-
-bool ReportsRootChild(const XEvent& event, ::Window root) {
-  switch (event.type) {
-    case CreateNotify:
-    case DestroyNotify:
-    case MapNotify:
-    case UnmapNotify:
-    case ReparentNotify:
-    case ConfigureNotify:
-    case GravityNotify:
-    case CirculateNotify:
-      // Each of these names the window it reports on, and the one it is
-      // about, in the same places.
-      return event.xany.window == root && event.xmap.window != root;
-    default:
-      return false;
-  }
-}
 
 WindowManagerLink::WindowManagerLink(Display* display, const MonotonicClock& clock,
                                      long heard_root_events)
@@ -42,14 +28,34 @@ WindowManagerLink::WindowManagerLink(std::unique_ptr<Server> own_server,
       manager_(server_, atoms_, heard_root_events),
       time_(server_, atoms_),
       context_{server_, server_.Root(), atoms_, clock_, manager_, windows_, time_},
-      hints_(server_, atoms_, manager_, windows_),
-      focus_(context_),
-      placement_(context_, unmanaged_, stacking_),
-      unmanaged_(context_, focus_, placement_),
-      stacking_(context_, focus_, unmanaged_) {}
+      hints_(server_, atoms_, manager_, windows_) {
+  // The rules, one entry each, in the order every step runs them. A rule is
+  // handed the questions it asks of the rules before it.
+  // - The manager's pings, answered before anything else is done.
+  Add<PingReply>(context_);
+  // - The focus, which asks no other rule: before a window is mapped it
+  //   tells the manager whether the window is to be given the focus.
+  Focus& focus = Add<Focus>(context_);
+  focus_ = &focus;
+  // - The stacking order, which brings windows to the front through the
+  //   focus's activations. Its look learns what the manager frames windows
+  //   with and whether it keeps the order, which the next two act on in the
+  //   same turn; it notes where a reparented window now is, which the next
+  //   one reads as it hears of the same event.
+  Stacking& stacking = Add<Stacking>(context_, focus);
+  // - Windows taken from the manager, on what was learned: before a window
+  //   held back is mapped, so that it is never given to a manager learned
+  //   to be one it must not have.
+  Add<Handover>(context_, static_cast<RuleShows&>(*this));
+  // - Places, last: a window held back until the frames of the windows
+  //   before it are known goes on in the turn that learns them.
+  Add<Placement>(context_, stacking);
+}
 
 void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
   hints_.Describe(xwindow, spec, owner);
+  ManagedWindow* window = windows_.Find(xwindow);
+  for (const auto& rule : rules_) rule->Made(xwindow, *window);
 }
 
 void WindowManagerLink::Place(::Window xwindow, const WindowSpec& spec) {
@@ -58,83 +64,64 @@ void WindowManagerLink::Place(::Window xwindow, const WindowSpec& spec) {
 
 void WindowManagerLink::Forget(::Window xwindow) {
   windows_.Remove(xwindow);
-  placement_.Forget(xwindow);
-  unmanaged_.Forget(xwindow);
-  stacking_.Forget(xwindow);
-  focus_.Forget(xwindow);
+  for (const auto& rule : rules_) rule->Forget(xwindow);
 }
 
 void WindowManagerLink::Map(::Window xwindow, Activation activation) {
+  Show(xwindow, By::kProgram, activation);
+}
+
+void WindowManagerLink::ShowAgain(::Window xwindow) {
+  Show(xwindow, By::kRules, Activation::kNoActivate);
+}
+
+void WindowManagerLink::Show(::Window xwindow, By by, Activation activation) {
   ManagedWindow* window = windows_.Find(xwindow);
   if (window == nullptr) return;
-  focus_.BeforeMap(xwindow, *window, activation);
-  stacking_.Shown(xwindow);
-  unmanaged_.Shown(xwindow);
-  placement_.Map(xwindow, *window);
+  window->MarkNotShown();
+  for (const auto& rule : rules_) rule->Shown(xwindow, *window, by, activation);
 }
 
 void WindowManagerLink::Withdrawn(::Window xwindow) {
-  placement_.Withdrawn(xwindow);
-  if (windows_.Find(xwindow) != nullptr) {
-    unmanaged_.Withdrawn(xwindow);
-    stacking_.Withdrawn(xwindow);
-  }
-  focus_.Withdrawn(xwindow);
+  ManagedWindow* window = windows_.Find(xwindow);
+  if (window == nullptr) return;
+  window->MarkNotShown();
+  for (const auto& rule : rules_) rule->Withdrawn(xwindow, *window, By::kProgram);
+}
+
+void WindowManagerLink::WithdrawFromManager(::Window xwindow) {
+  ManagedWindow* window = windows_.Find(xwindow);
+  if (window == nullptr) return;
+  window->MarkNotShown();
+  for (const auto& rule : rules_) rule->Withdrawn(xwindow, *window, By::kRules);
 }
 
 void WindowManagerLink::Activate(::Window xwindow) {
-  focus_.Activate(xwindow);
+  focus_->Activate(xwindow);
 }
 
 void WindowManagerLink::Observe(const XEvent& event) {
   // The manager first, so that the rules ask the right one; the time next,
-  // so that a request made for this event carries at least its time; then
-  // what the event says of the windows' places, before what it says of the
-  // focus, which asks whether they are shown. What the root reports of its
-  // children concerns the stacking, and the windows being taken from the
-  // manager, only (after Stacking has noted where a reparented window now
-  // is): the other rules hear of the program's windows from the windows
-  // themselves.
+  // so that a request made for this event carries at least its time; the
+  // windows' records then, so that every rule reads what the event says of
+  // them. What the root reports of its children is heard only by the rules
+  // that ask for it: the others hear of the program's windows from the
+  // windows themselves.
   manager_.Observe(event);
   time_.Observe(event);
-  if (AnswerPing(event)) return;
-  stacking_.Observe(event);
-  unmanaged_.Observe(event);
-  if (ReportsRootChild(event, context_.root)) return;
-  placement_.Observe(event);
-  focus_.Observe(event);
-}
-
-bool WindowManagerLink::AnswerPing(const XEvent& event) {
-  // The manager asks whether the program still runs (EWMH _NET_WM_PING): the
-  // message goes back to the root, unchanged but for its window, at once,
-  // from the loop that would be stuck if the program were.
-  if (event.type != ClientMessage || event.xclient.format != kPropertyFormat32 ||
-      event.xclient.message_type != atoms_[AtomName::kWmProtocols] ||
-      static_cast<Atom>(event.xclient.data.l[0]) != atoms_[AtomName::kNetWmPing] ||
-      event.xclient.window == context_.root) {
-    return false;
+  const bool root_child = ReportsRootChild(event, context_.root);
+  if (!root_child) windows_.Observe(event);
+  for (const auto& rule : rules_) {
+    if (!root_child || rule->Hears() == Hearing::kRootChildrenToo) rule->Observe(event);
   }
-  XEvent reply = event;
-  reply.xclient.window = context_.root;
-  server_.SendToRoot(reply);
-  return true;
 }
 
 std::int32_t WindowManagerLink::Tick() {
   const std::uint32_t now_ms = clock_.NowMs32();
-  // Stacking first: what its look learns of the manager's frames lets the
-  // windows Placement holds back go on in the same turn.
-  stacking_.Tick(now_ms);
-  placement_.Tick(now_ms);
-  unmanaged_.Tick(now_ms);
-  focus_.Tick(now_ms);
+  for (const auto& rule : rules_) rule->Tick(now_ms);
   // The work just done may have set new deadlines.
   NextWake wake(clock_.NowMs32());
-  placement_.Wake(wake);
-  unmanaged_.Wake(wake);
-  stacking_.Wake(wake);
-  focus_.Wake(wake);
+  for (const auto& rule : rules_) rule->Wake(wake);
   return wake.Ms();
 }
 

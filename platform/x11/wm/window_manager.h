@@ -10,52 +10,52 @@
 // that is starting, busy or gone must never stop the program.
 //
 // Adding a rule:
-// - What to observe: the events that tell of it reach the rule through its
-//   Observe, which WindowManagerLink::Observe calls in the server's order;
-//   the requests the rule makes and the questions it asks go through the
-//   Server (server.h), never to Xlib, so that the rule runs in the unit
-//   tests (tests/unit/x11_window_manager_test.cpp, a case a manager).
-// - Where to learn: a rule keeps what it knows of each window itself
-//   (ManagedWindow holds only what several rules read). What it learns of
-//   the manager, a ManagerTrait (traits.h), it records through
-//   Unmanaged::Learn, which also acts on it; the rules ask the Manager for
-//   traits, never for names.
-// - Where the consequence is applied: a rule never waits; work for later
-//   waits on a Deadline (deadline.h) of the rule's, done in its Tick once
-//   due and shown to the next wake in its Wake. A question from a timer is
-//   asked only after ServerTime::Answers, so that a stalled server costs a
-//   short wait. A rule that changes what another does calls it (as
-//   Placement tells Unmanaged of a place the manager keeps).
+// 1. Write it as a Rule (rule.h), in a file of its own: the steps of the
+//    program's windows it acts on (made, shown, withdrawn, forgotten), the
+//    server's events it hears (Hears, Observe), its timed work (Tick) and
+//    when that is next due (Wake). It keeps what it knows of each window
+//    itself; a fact the server's events tell of a window, or one that other
+//    rules read, goes in ManagedWindow. Requests and questions go through
+//    the Server (server.h), never to Xlib, and timings in timings.h.
+// 2. Add one entry to the list in the link's constructor
+//    (window_manager.cpp), where it is to run among the others; it is
+//    handed the Context and, if it needs one, a question answered by a rule
+//    before it (questions.h; a new question is declared there).
+// 3. Add its unit cases (tests/unit/x11_window_manager_test.cpp, a case a
+//    manager's behaviour, on the made-up server and clock).
+// What it learns of the manager, a ManagerTrait (traits.h), it records with
+// Manager::Learn; the rules ask the Manager for traits, never for names.
+// A rule never waits: work for later waits on a Deadline (deadline.h), done
+// in its Tick once due. A question to the server from a Tick is asked only
+// after ServerTime::WaitForProbe, so that a stalled server costs one short
+// wait.
 #pragma once
 
 #include <X11/Xlib.h>
 
 #include <cstdint>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "platform/backend.h"
 #include "platform/x11/common/atoms.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/wm/clock.h"
 #include "platform/x11/wm/context.h"
-#include "platform/x11/wm/focus.h"
 #include "platform/x11/wm/hints.h"
 #include "platform/x11/wm/managed_window.h"
 #include "platform/x11/wm/manager.h"
-#include "platform/x11/wm/placement.h"
+#include "platform/x11/wm/questions.h"
+#include "platform/x11/wm/rule.h"
 #include "platform/x11/wm/server.h"
 #include "platform/x11/wm/server_time.h"
-#include "platform/x11/wm/stacking.h"
-#include "platform/x11/wm/unmanaged.h"
 
 namespace abc::x11::wm {
 
-// Whether `event` is one that the root reports of a change of one of its
-// children (a window shown, hidden, moved, restacked, reparented, made or
-// destroyed), which only the root's SubstructureNotifyMask brings.
-bool ReportsRootChild(const XEvent& event, ::Window root);
+class Focus;
 
-class WindowManagerLink {
+class WindowManagerLink final : private RuleShows {
  public:
   // The program's link, on its connection. `clock` must outlive the link.
   // `heard_root_events`: the root's events the rest of the program selected
@@ -88,11 +88,11 @@ class WindowManagerLink {
   // Every event the X server sends the program passes here, once, in the
   // server's order (see event_pump.h).
   void Observe(const XEvent& event);
-  // Work that waits for its time: map requests a manager dropped are made
-  // again, places and the stacking order looked at, windows the manager
-  // did not let go of in time shown without it, and a focus that fell to
-  // nobody taken back. Returns the milliseconds until the earliest deadline
-  // of any rule (negative: nothing pending).
+  // The rules' work that waits for its time: map requests a manager dropped
+  // are made again, places and the stacking order looked at, windows the
+  // manager did not let go of in time shown without it, and a focus that
+  // fell to nobody taken back. Returns the milliseconds until the earliest
+  // deadline of any rule (negative: nothing pending).
   std::int32_t Tick();
 
   // The atoms the rules interned, for the backend's own use.
@@ -102,8 +102,19 @@ class WindowManagerLink {
   // Over `server` and `clock`, or the link's own where they are null.
   WindowManagerLink(std::unique_ptr<Server> own_server, std::unique_ptr<Clock> own_clock,
                     Server* server, const Clock* clock, const Atoms& atoms, long heard_root_events);
-  // Answers the manager's ping; true when `event` was one.
-  bool AnswerPing(const XEvent& event);
+
+  // Makes a rule of kind R from `arguments` and puts it last in the list.
+  template <typename R, typename... Arguments>
+  R& Add(Arguments&&... arguments) {
+    auto rule = std::make_unique<R>(std::forward<Arguments>(arguments)...);
+    R& made = *rule;
+    rules_.push_back(std::move(rule));
+    return made;
+  }
+  // The window is being shown, by the program or by the rules.
+  void Show(::Window xwindow, By by, Activation activation);
+  void WithdrawFromManager(::Window xwindow) override;
+  void ShowAgain(::Window xwindow) override;
 
   // The program's own server and clock, for the link on its connection.
   std::unique_ptr<Server> own_server_;
@@ -111,17 +122,17 @@ class WindowManagerLink {
   Server& server_;
   const Clock& clock_;
   const Atoms atoms_;
+  // What every rule reads: the manager that runs, the program's windows and
+  // the server's time, each following the server's events before the rules.
   Manager manager_;
   ManagedWindows windows_;
   ServerTime time_;
   const Context context_;
   WindowHints hints_;
-  Focus focus_;
-  // Placement tells Unmanaged of a place the manager keeps, and Unmanaged
-  // has Placement map the windows it shows: each holds the other.
-  Placement placement_;
-  Unmanaged unmanaged_;
-  Stacking stacking_;
+  // The rules, in the order every step runs them.
+  std::vector<std::unique_ptr<Rule>> rules_;
+  // The rule that activates windows at the program's request.
+  Focus* focus_ = nullptr;
 };
 
 }  // namespace abc::x11::wm

@@ -1,0 +1,89 @@
+// How long the window-manager rules give the manager and the server, and
+// how many times they try, each with its reason. The managers these were
+// measured with are named in the README (Desktops); a value changed here
+// changes what the rules' unit cases expect, which are written from these
+// names.
+#pragma once
+
+#include <cstdint>
+
+namespace abc::x11::wm {
+
+// The server's time (ServerTime) -------------------------------------------
+
+// The longest wait for the server to report the time of a property change
+// the program made: long enough for a busy server, short enough that a
+// server that has stopped answering costs the loop no more than a moment.
+// A probe that was not answered is remembered, so that the loop waits so
+// long at most once until the server is heard from again.
+constexpr int kServerTimeDeadlineMs = 200;
+
+// Places (Placement) ----------------------------------------------------------
+
+// A map request that has not been answered by then is made again. Managers
+// that are starting up (openbox among them) can drop a request that reaches
+// them while they take over the screen; a second request reaches the
+// finished manager. A request a manager is merely slow with does no harm
+// when repeated: managers ignore a map request for a window they manage.
+constexpr std::uint32_t kMapRetryMs = 500;
+// How long after a window is shown the program still corrects a move the
+// manager makes. Managers place a window while showing it, within a few of
+// their main-loop turns; a later move is the user's own.
+constexpr std::uint32_t kPlaceWatchMs = 1000;
+// How long after a window is shown, or moved by the manager, its place is
+// looked at: long enough for the manager to have finished placing it.
+constexpr std::uint32_t kPlaceLookMs = 100;
+// How many times the manager is asked to put a window back: once as the
+// ICCCM has it (a configure request), and once more, where the manager
+// supports it, as the EWMH has it (_NET_MOVERESIZE_WINDOW), which some
+// managers honour for floating windows where they pass over the first.
+constexpr int kPlaceRequests = 2;
+// How many times the program puts back a window shown without the manager
+// that the manager moved as it let go of it.
+constexpr int kUnmanagedReplaces = 2;
+// How long at most a window that stays on top is held back while the frames
+// of the windows shown before it are not known: what the manager does to
+// the backdrop's frame tells what it will do to this window, and a manager
+// that shows no backdrop at all must not keep the main window away long.
+constexpr std::uint32_t kMapHoldMs = 1000;
+
+// The stacking order (Stacking) -----------------------------------------------
+
+// How long after a restack the order is read: a manager restacks several
+// windows in a row, and the order between two of its requests means nothing.
+constexpr std::uint32_t kOrderSettleMs = 50;
+// How long the manager has to put the order right once asked; the first look
+// after that judges whether it did.
+constexpr std::uint32_t kOrderAnswerMs = 250;
+// The program raises its unmanaged windows again at most this many times in
+// this while: a manager that answers each raise with one of its own must not
+// keep both busy.
+constexpr int kRaisesPerWhile = 2;
+constexpr std::uint32_t kRaiseWhileMs = 1000;
+
+// Windows taken from the manager (Handover) -----------------------------------
+
+// How long the program waits for the manager to let go of a window it
+// withdraws before it shows the window without the manager all the same:
+// a manager that never lets go must not keep the window hidden.
+constexpr std::uint32_t kHandOverMs = 300;
+// How many times a window shown without the manager that someone else hides
+// is shown again: a manager may still hide it as the last step of letting
+// go, but one that goes on hiding it is not fought.
+constexpr int kUnmanagedRemaps = 2;
+
+// The keyboard focus (Focus) --------------------------------------------------
+
+// How long after the program lost the focus, or asked for it, it looks
+// whether anyone has it: long enough for a manager to finish handing the
+// focus on, short enough that a key typed right after is not lost.
+constexpr std::uint32_t kFocusCheckDelayMs = 100;
+// How many times, that far apart, the focus is looked at again while the
+// keys are away from the window that should have them, some three seconds:
+// between two managers, or between a manager's map and its frame's, the
+// window is mapped but not yet viewable for a while, and a manager whose
+// focus follows the pointer may hand the focus to nobody again as the
+// pointer moves on.
+constexpr int kFocusChecksWhileAway = 30;
+
+}  // namespace abc::x11::wm
