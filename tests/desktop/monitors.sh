@@ -136,7 +136,7 @@ monitors_session() {
   start_abc
   if check "shows its main window and the backdrop" abc_windows_shown; then
     check "backdrop covers the primary monitor ($PRIMARY_MONITOR) and no more" \
-      wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+      wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR" inside
   fi
   stop_abc
   session
@@ -145,8 +145,8 @@ monitors_session() {
 # The help window lies over the main window's corner, wherever that is.
 main_help_placed() {
   local x y
-  read -r x y _ <<<"$(inside_geometry "$MAIN")"
-  inside_geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT"
+  read -r x y _ <<<"$(window_geometry "$MAIN" inside)"
+  geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT" inside
 }
 
 # The primary monitor is removed while the piece runs: the backdrop moves to
@@ -160,7 +160,7 @@ monitor_removed_session() {
     return
   }
   check "backdrop covers the primary monitor ($PRIMARY_MONITOR)" \
-    wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+    wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR" inside
   check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   xrandr --delmonitor middle >/dev/null
   PRIMARY_MONITOR=${LEFT_MONITOR[1]}
@@ -170,7 +170,7 @@ monitor_removed_session() {
   # active window. The X focus is what counts from here on.
   ACTIVE=no
   check "the primary monitor removed: backdrop covers the first one left ($PRIMARY_MONITOR)" \
-    wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+    wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR" inside
   check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   f1_ms=$(now_ms)
   press F1
@@ -203,15 +203,15 @@ resize_session() {
     stop_abc
     return
   }
-  check "main window at ($MAIN_LEFT, $MAIN_TOP)" wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$main_place"
+  check "main window at ($MAIN_LEFT, $MAIN_TOP)" wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$main_place" inside
   check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   for size in "${LARGE_SCREEN[*]}" "${SMALL_SCREEN[*]}"; do
     read -r DESKTOP_SCREEN_WIDTH DESKTOP_SCREEN_HEIGHT <<<"$size"
     xrandr -s "${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT"
     check "backdrop follows the screen to $DESKTOP_SCREEN_WIDTH x $DESKTOP_SCREEN_HEIGHT" \
-      wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT"
+      wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT" inside
     check "backdrop lies below the main window" lies_below "$BACKDROP" "$MAIN"
-    check "main window stays at ($MAIN_LEFT, $MAIN_TOP)" inside_geometry_is "$MAIN" "$main_place"
+    check "main window stays at ($MAIN_LEFT, $MAIN_TOP)" geometry_is "$MAIN" "$main_place" inside
     check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   done
   press Left Right Escape
