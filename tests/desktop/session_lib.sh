@@ -774,7 +774,7 @@ scaled_session() {
   if check "seeded: shows its main window" abc_windows_shown; then
     seen_ms=$(now_ms)
     check "seeded: main window $MAIN_WIDTH x $MAIN_HEIGHT" \
-      wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
+      wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" inside
     sleep_until_after_ms "$seen_ms" "$SCALED_SHOT_MS"
     shot=$(desktop_tmp)/scaled-shot.rgb
     # On a loaded machine the first frame may come later; the shot is
