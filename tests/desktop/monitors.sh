@@ -10,6 +10,9 @@
 #                   which is removed while the piece runs: the backdrop
 #                   moves to the one primary then, and after a help window
 #                   the keys are back with the main window within 0.5 s
+#   monitor-removed-fluxbox, monitor-removed-none
+#                   the same under fluxbox, which keeps a maximised window
+#                   on the monitor it was maximised on, and with no manager
 #   screen-resize   the screen grows from 1024 x 768 to 1280 x 1024 while
 #                   the piece runs, then shrinks back: the backdrop follows
 #                   each time, the main window stays where it was first
@@ -32,7 +35,10 @@ source "$HERE/session_lib.sh"
 BUILD_DIR=${1:?usage: monitors.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
-if ((${#ROWS[@]} == 0)); then ROWS=(monitors-left monitors-right monitor-removed screen-resize); fi
+if ((${#ROWS[@]} == 0)); then
+  ROWS=(monitors-left monitors-right monitor-removed monitor-removed-fluxbox monitor-removed-none
+    screen-resize)
+fi
 
 ABC=$(find_program abc) || exit 1
 
@@ -55,10 +61,20 @@ SMALL_SCREEN=(1024 768)
 LARGE_SCREEN=(1280 1024)
 
 # monitors_entry ROW: the row's screen, and how it starts and runs (see
-# desktop_defaults in session_lib.sh); all under openbox.
+# desktop_defaults in session_lib.sh); under openbox unless the row names
+# another manager.
 monitors_entry() {
   MANAGER=(openbox --sm-disable) NEEDS=(xrandr)
   case $1 in
+    *-fluxbox)
+      # As in the desktop matrix: the packaged style's wallpaper would pop
+      # up a message that takes the focus.
+      MANAGER=(fluxbox)
+      USER_CONFIG=(/etc/X11/fluxbox/overlay .fluxbox/overlay 's/^! background: none/background: none/')
+      ;;
+    *-none) MANAGER=() READY=nothing ACTIVE=no ;;
+  esac
+  case ${1%-fluxbox} in
     monitors-left)
       display_layout "${WIDE_SCREEN[@]}" "${LEFT_MONITOR[1]}"
       MONITORS=("*left ${LEFT_MONITOR[0]} none" "right ${RIGHT_MONITOR[0]} screen")
@@ -69,7 +85,7 @@ monitors_entry() {
       MONITORS=("left ${LEFT_MONITOR[0]} screen" "*right ${RIGHT_MONITOR[0]} none")
       START=start_monitors RUN=monitors_session
       ;;
-    monitor-removed)
+    monitor-removed | monitor-removed-none)
       display_layout "${WIDER_SCREEN[@]}" "${MIDDLE_MONITOR[1]}"
       MONITORS=("left ${LEFT_MONITOR[0]} none" "*middle ${MIDDLE_MONITOR[0]} none"
         "right ${FAR_RIGHT_MONITOR[0]} screen")
@@ -104,6 +120,7 @@ start_monitors() {
     REASON="the server lists $(xrandr --listmonitors 2>/dev/null | tr '\n' ' ')"
     return 1
   fi
+  ((${#MANAGER[@]} == 0)) && return 0
   MANAGER_LOG=$(desktop_tmp)/manager.log
   start_manager "$MANAGER_LOG" "${MANAGER[@]}"
 }
@@ -149,6 +166,17 @@ main_help_placed() {
   inside_geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT"
 }
 
+# covers_primary_monitor WINDOW: the window covers the primary monitor, but
+# for the panels the manager keeps there, and reaches onto no other.
+covers_primary_monitor() {
+  local x y w h px py pw ph
+  covers_work_area "$1" || return 1
+  read -r x y w h <<<"$(inside_geometry "$1")"
+  read -r px py pw ph <<<"$PRIMARY_MONITOR"
+  NOTE="at $x $y $w $h; the primary monitor $px $py $pw $ph"
+  ((x >= px && y >= py && x + w <= px + pw && y + h <= py + ph))
+}
+
 # The primary monitor is removed while the piece runs: the backdrop moves to
 # the monitor that is primary now, and after a help window the keys are back
 # with the main window, whatever the manager did with the windows meanwhile.
@@ -160,7 +188,7 @@ monitor_removed_session() {
     return
   }
   check "backdrop covers the primary monitor ($PRIMARY_MONITOR)" \
-    wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+    wait_until "$EVENT_SECONDS" covers_primary_monitor "$BACKDROP"
   check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   xrandr --delmonitor middle >/dev/null
   PRIMARY_MONITOR=${LEFT_MONITOR[1]}
@@ -170,7 +198,7 @@ monitor_removed_session() {
   # active window. The X focus is what counts from here on.
   ACTIVE=no
   check "the primary monitor removed: backdrop covers the first one left ($PRIMARY_MONITOR)" \
-    wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+    wait_until "$EVENT_SECONDS" covers_primary_monitor "$BACKDROP"
   check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   f1_ms=$(now_ms)
   press F1
