@@ -91,11 +91,12 @@ on_primary_monitor() {
 # desktop_entry tells what each means); desktop_defaults sets them for Xvfb
 # on the standard screen with an EWMH manager yet to be named in MANAGER,
 # which a row's entry then changes:
-#   NEEDS START MANAGER USER_CONFIG READY ACTIVE POINTER_FOCUS KEYS_ON
-#   CLICKS STACKING BORDERS MODE RUN
+#   NEEDS START MANAGER USER_CONFIG READY READY_AFTER_MS ACTIVE POINTER_FOCUS
+#   BACKDROP_POINT_AT KEYS_ON CLICKS STACKING BORDERS MODE RUN
 desktop_defaults() {
-  NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes
+  NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh READY_AFTER_MS=0 ACTIVE=yes
   KEYS_ON=program CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
+  BACKDROP_POINT_AT=corner
   WATCH_PLACES=no
   display_layout "${STANDARD_SCREEN[@]}" ""
 }
@@ -142,6 +143,7 @@ start_manager() {
   home=$(manager_home)
   local -a environment
   mapfile -t environment < <(manager_env "$home")
+  MANAGER_STARTED_MS=$(now_ms)
   desktop_start_group "$log" env "${environment[@]}" dbus-run-session -- "$@"
 }
 
@@ -155,6 +157,7 @@ x_server_answers() { xdpyinfo >/dev/null 2>&1; }
 
 manager_ready() {
   manager_running || return 1
+  (($(now_ms) - ${MANAGER_STARTED_MS:-0} >= READY_AFTER_MS)) || return 1
   x_server_answers || return 1
   case $READY in
     ewmh) desktop_wm_ready ;;
@@ -615,8 +618,9 @@ session() {
   if [[ $CLICKS != none ]]; then
     # Where the focus follows the pointer, the backdrop must not take it.
     # The point lies on the backdrop below the main window, off the panels.
-    read -r area_x area_y _ area_h <<<"$(work_area)"
+    read -r area_x area_y area_w area_h <<<"$(work_area)"
     BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
+    if [[ $BACKDROP_POINT_AT == bottom ]]; then BACKDROP_POINT[0]=$((area_x + area_w / 2)); fi
     # Whatever the manager does as its focus goes to the backdrop and back,
     # the main window stays where it is.
     moved=$(desktop_tmp)/main-moved
@@ -669,6 +673,9 @@ session() {
     check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
       keys_back_after_hiding "$hidden"
   fi
+  # Whatever the manager did meanwhile, the main window is where it was.
+  check "the main window is still at ($MAIN_LEFT, $MAIN_TOP)" \
+    inside_geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
   press Left Right Escape
   check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
   check "nothing on stderr" test ! -s "$LOG"

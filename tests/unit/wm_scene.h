@@ -169,13 +169,16 @@ class Scene {
     event.xconfigure.height = size.height;
     return event;
   }
-  // The manager moves `xwindow` in its frame to `on_root` and tells it so,
-  // as the ICCCM has it: the window's place within the frame is unchanged,
-  // and only the manager's report (a sent ConfigureNotify) says where it is.
-  void MoveInFrame(::Window xwindow, Point on_root) {
+  // The manager moves `xwindow` in its frame to `on_root`, at `size`, and
+  // tells it so, as the ICCCM has it: the window's place within the frame is
+  // unchanged, and only the manager's report (a sent ConfigureNotify) says
+  // where it is.
+  void MoveInFrame(::Window xwindow, Point on_root, Size size) {
     FakeServer::FakeWindow& window = server_.windows[xwindow];
     window.on_root = on_root;
-    XEvent event = Configured(xwindow, Size{window.geometry.width, window.geometry.height});
+    window.geometry.width = size.width;
+    window.geometry.height = size.height;
+    XEvent event = Configured(xwindow, size);
     event.xconfigure.send_event = True;
     event.xconfigure.x = on_root.x;
     event.xconfigure.y = on_root.y;

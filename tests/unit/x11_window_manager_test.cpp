@@ -289,14 +289,15 @@ TEST(WindowManagerRules, MovesAWindowLongAfterPlacingItAskedBackThenLearnedIfItG
   for (int move = 0; move <= kLateMovesPutBack; ++move) {
     const std::uint32_t moved_ms = kFirstMoveMs + static_cast<std::uint32_t>(move) * kMovesApartMs;
     const std::uint32_t asked_ms = moved_ms + kPlaceLookMs;
-    moves.push_back({moved_ms, [](Scene& scene) { scene.MoveInFrame(kMain, kMovedTo); }});
+    moves.push_back(
+        {moved_ms, [](Scene& scene) { scene.MoveInFrame(kMain, kMovedTo, kMainSize); }});
     if (move == kLateMovesPutBack) {
       expected.push_back({asked_ms, "withdraw 0x21"});
       break;
     }
     expected.push_back({asked_ms, "configure 0x21 112,84 800x600"});
     moves.push_back({asked_ms + kPutBackAfterAskMs,
-                     [](Scene& scene) { scene.MoveInFrame(kMain, kMainPlace); }});
+                     [](Scene& scene) { scene.MoveInFrame(kMain, kMainPlace, kMainSize); }});
   }
   Scene scene(kEwmhManager);
   RunCase(scene, ShownInPlace(moves),
@@ -306,6 +307,36 @@ TEST(WindowManagerRules, MovesAWindowLongAfterPlacingItAskedBackThenLearnedIfItG
            {"message _NET_MOVERESIZE_WINDOW", "configure 0x21 112,84 800x600 "},
            kFirstMoveMs,
            kLastMoveMs + kPlaceLookMs + 1});
+}
+
+// What a manager that maximised the backdrop does with it later, and
+// whether the backdrop is asked back.
+struct MaximisedMoveCase {
+  const char* what;
+  Point on_root;
+  Size size;
+  bool asked_back;
+};
+
+TEST(WindowManagerRules, MovesAMaximisedWindowPartlyOffItsPlaceAskedBack) {
+  constexpr std::uint32_t kMovedMs = 2000;
+  const MaximisedMoveCase kCases[] = {
+      {"moved down, out of the way of a window of the manager's", Point{0, 30}, Size{1024, 768},
+       true},
+      {"fitted below a panel", Point{0, 30}, Size{1024, 738}, false},
+  };
+  for (const MaximisedMoveCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Point on_root = c.on_root;
+    const Size size = c.size;
+    Scene scene(kEwmhManager);
+    RunCase(scene,
+            ShownInPlace(
+                {{kMovedMs,
+                  [on_root, size](Scene& scene) { scene.MoveInFrame(kBackdrop, on_root, size); }}}),
+            c.asked_back ? Expected{{{kMovedMs + kPlaceLookMs, "configure 0x20 0,0 1024x768"}}}
+                         : Expected{{}, {"configure 0x20", "message"}, kMovedMs});
+  }
 }
 
 // The primary monitor goes while the piece runs: the program gives the
@@ -349,7 +380,7 @@ TEST(WindowManagerRules, AMonitorRemovedTheBackdropFollowsItTheMainWindowKeepsIt
                    backdrop.placement = WindowPlacement::kMaximized;
                    scene.Link().Place(kBackdrop, backdrop);
                    scene.Send(Scene::Configured(kBackdrop, Size{800, 576}));
-                   scene.MoveInFrame(kMain, Point{0, 0});
+                   scene.MoveInFrame(kMain, Point{0, 0}, kMainSize);
                  }},
             }),
             {c.in_order, c.never});

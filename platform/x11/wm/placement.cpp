@@ -22,6 +22,16 @@ constexpr long kMoveResizeFromApplication = 1L << 12U;
 // _NET_WM_STATE's source indication: a request made by an application.
 constexpr long kStateFromApplication = 1;
 
+// Whether a window whose top left corner lies at `corner` on the root lies
+// wholly inside the place the program gives it.
+bool Inside(const Point& corner, const ManagedWindow& record) {
+  const Size size =
+      record.size != Size{} ? record.size : Size{record.bounds.Width(), record.bounds.Height()};
+  return corner.x >= record.bounds.left && corner.y >= record.bounds.top &&
+         corner.x + size.width <= record.bounds.right &&
+         corner.y + size.height <= record.bounds.bottom;
+}
+
 // Whether a window whose top left corner lies at `corner` on the root is
 // where and how the program puts it.
 bool AtPlace(const Point& corner, const ManagedWindow& record) {
@@ -231,18 +241,19 @@ void Placement::LookAtPlace(const ManagedWindow& record, WindowPlace& place,
 // than that, is learned to keep places of its own (Handover then shows such
 // windows without the manager). A window the manager has maximised keeps
 // the place the manager gives it, which leaves room for the desktop's
-// panels; one it could not maximise (tiling managers know no maximised
-// state) is put where its size hints say.
+// panels, as long as it lies within the place the program gave it: AfterStep
+// moves a maximised window the size of the screen out of the way of its
+// window list, which leaves its lower edge off the screen and a strip of
+// the desktop above it, and puts it back when asked. One the manager could
+// not maximise (tiling managers know no maximised state) is put where its
+// size hints say.
 void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record, WindowPlace& place) {
   place.look.Disarm();
   if (record.unmanaged || place.refused || !record.mapped) return;
-  if (record.placement == WindowPlacement::kMaximized && IsMaximizedByManager(xwindow)) {
-    place.seen_in_place = true;
-    return;
-  }
   const std::optional<Point> corner = context_.server.PlaceOnRoot(xwindow);
   if (!corner.has_value()) return;
-  if (AtPlace(*corner, record)) {
+  if (AtPlace(*corner, record) || (record.placement == WindowPlacement::kMaximized &&
+                                   Inside(*corner, record) && IsMaximizedByManager(xwindow))) {
     Reveal(xwindow, place);
     place.seen_in_place = true;
     return;
