@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The piece on screens of other shapes, under openbox: the rows below, each
 # on a fresh Xvfb whose shape is set with xrandr before the manager starts.
+# A row's name may end in the name of another manager (-fluxbox, -icewm,
+# -xfwm4, -kwin_x11) or in -none, for the same row under that manager or
+# none; the rows run by default are listed here.
 #
 #   monitors-left   two monitors side by side, the primary one left: the
 #                   backdrop covers the primary monitor and no more, then a
@@ -10,9 +13,10 @@
 #                   which is removed while the piece runs: the backdrop
 #                   moves to the one primary then, and after a help window
 #                   the keys are back with the main window within 0.5 s
-#   monitor-removed-fluxbox, monitor-removed-none
+#   monitor-removed-fluxbox, monitor-removed-kwin_x11, monitor-removed-none
 #                   the same under fluxbox, which keeps a maximised window
-#                   on the monitor it was maximised on, and with no manager
+#                   on the monitor it was maximised on, under kwin, and with
+#                   no manager
 #   screen-resize   the screen grows from 1024 x 768 to 1280 x 1024 while
 #                   the piece runs, then shrinks back: the backdrop follows
 #                   each time, the main window stays where it was first
@@ -36,8 +40,8 @@ BUILD_DIR=${1:?usage: monitors.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
-  ROWS=(monitors-left monitors-right monitor-removed monitor-removed-fluxbox monitor-removed-none
-    screen-resize)
+  ROWS=(monitors-left monitors-right monitor-removed monitor-removed-fluxbox monitor-removed-kwin_x11
+    monitor-removed-none screen-resize)
 fi
 
 ABC=$(find_program abc) || exit 1
@@ -65,16 +69,22 @@ LARGE_SCREEN=(1280 1024)
 # another manager.
 monitors_entry() {
   MANAGER=(openbox --sm-disable) NEEDS=(xrandr)
-  case $1 in
+  local row=$1
+  case $row in
     *-fluxbox)
       # As in the desktop matrix: the packaged style's wallpaper would pop
       # up a message that takes the focus.
       MANAGER=(fluxbox)
       USER_CONFIG=(/etc/X11/fluxbox/overlay .fluxbox/overlay 's/^! background: none/background: none/')
       ;;
+    *-icewm) MANAGER=(icewm) ;;
+    *-xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
+    *-kwin_x11) MANAGER=(kwin_x11) ;;
     *-none) MANAGER=() READY=nothing ACTIVE=no ;;
   esac
-  case ${1%-fluxbox} in
+  local manager
+  for manager in fluxbox icewm xfwm4 kwin_x11 none; do row=${row%-"$manager"}; done
+  case $row in
     monitors-left)
       display_layout "${WIDE_SCREEN[@]}" "${LEFT_MONITOR[1]}"
       MONITORS=("*left ${LEFT_MONITOR[0]} none" "right ${RIGHT_MONITOR[0]} screen")
@@ -85,7 +95,7 @@ monitors_entry() {
       MONITORS=("left ${LEFT_MONITOR[0]} screen" "*right ${RIGHT_MONITOR[0]} none")
       START=start_monitors RUN=monitors_session
       ;;
-    monitor-removed | monitor-removed-none)
+    monitor-removed)
       display_layout "${WIDER_SCREEN[@]}" "${MIDDLE_MONITOR[1]}"
       MONITORS=("left ${LEFT_MONITOR[0]} none" "*middle ${MIDDLE_MONITOR[0]} none"
         "right ${FAR_RIGHT_MONITOR[0]} screen")
@@ -166,6 +176,16 @@ main_help_placed() {
   inside_geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT"
 }
 
+main_help_settled() { main_help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
+
+# help_holds_keys FILE: the help window holds the keys, seen while it is
+# shown (watch_hiding writes FILE once it has hidden).
+help_holds_keys() {
+  holds_keys "$HELP" && ! hiding_seen "$1" && return 0
+  if hiding_seen "$1"; then NOTE="${NOTE:+$NOTE; }not seen with the keys before it hid"; fi
+  return 1
+}
+
 # covers_primary_monitor WINDOW: the window covers the primary monitor, but
 # for the panels the manager keeps there, and reaches onto no other.
 covers_primary_monitor() {
@@ -181,7 +201,7 @@ covers_primary_monitor() {
 # the monitor that is primary now, and after a help window the keys are back
 # with the main window, whatever the manager did with the windows meanwhile.
 monitor_removed_session() {
-  local f1_ms hidden
+  local f1_ms hidden settled
   start_abc
   check "shows its main window and the backdrop" abc_windows_shown || {
     stop_abc
@@ -206,10 +226,16 @@ monitor_removed_session() {
   if check "F1 shows the help window" test -n "$HELP"; then
     hidden=$(desktop_tmp)/help-hidden
     watch_hiding "$HELP" "$hidden"
-    wait_until "$HELP_SETTLE_SECONDS" main_help_placed
-    check "help window at the main window's left + ${HELP_OFFSET[0]}, top + ${HELP_OFFSET[1]}" main_help_placed
-    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
-    check "help window holds the keys while shown" wait_until "$EVENT_SECONDS" holds_keys "$HELP"
+    # As in a session: the help window's place, stacking and keys are waited
+    # for together, and where all three were seen together, that sighting is
+    # the verdict; on a loaded machine, looking at each again may come after
+    # the window hid, when the keys are rightly back with the main window.
+    settled=""
+    if wait_until "$HELP_SETTLE_SECONDS" main_help_settled; then settled=yes; fi
+    check "help window at the main window's left + ${HELP_OFFSET[0]}, top + ${HELP_OFFSET[1]}" \
+      seen_or "$settled" main_help_placed
+    check "help window lies above the main window" seen_or "$settled" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" seen_or "$settled" help_holds_keys "$hidden"
     check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
     check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
       keys_back_after_hiding "$hidden"
