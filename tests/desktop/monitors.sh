@@ -231,7 +231,7 @@ monitor_removed_session() {
     # the verdict; on a loaded machine, looking at each again may come after
     # the window hid, when the keys are rightly back with the main window.
     settled=""
-    if wait_until "$HELP_SETTLE_SECONDS" main_help_settled; then settled=yes; fi
+    if help_settles "$hidden" main_help_settled; then settled=yes; fi
     check "help window at the main window's left + ${HELP_OFFSET[0]}, top + ${HELP_OFFSET[1]}" \
       seen_or "$settled" main_help_placed
     check "help window lies above the main window" seen_or "$settled" lies_below "$MAIN" "$HELP"

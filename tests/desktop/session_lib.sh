@@ -44,9 +44,6 @@
   # never early.
   HELP_HIDES_EARLIEST_MS=4900
   HELP_HIDES_LATEST_MS=9000
-  # How long the help window's place, stacking and keys are waited for, well
-  # inside its life.
-  HELP_SETTLE_SECONDS=3
   # How far inside the work area's lower left corner the backdrop is pointed
   # at (a corner of the screen may be a panel's).
   BACKDROP_POINT_INSET=5
@@ -587,6 +584,22 @@ shown_only_at() {
 
 help_settled() { help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
 
+# help_settles FILE CMD [ARGS...]: waits until CMD holds while the help
+# window is shown, for as long as it may be: false once the window has been
+# seen hidden (FILE, see watch_hiding) without CMD holding. On a loaded
+# machine one look at the windows may take a second or more.
+help_settles() {
+  local file=$1
+  shift
+  wait_until_ms "$HELP_HIDES_LATEST_MS" settled_or_hidden "$file" "$@" && ! hiding_seen "$file"
+}
+
+settled_or_hidden() {
+  local file=$1
+  shift
+  hiding_seen "$file" || "$@"
+}
+
 # seen_or SEEN CMD [ARGS...]: true when SEEN is yes (the condition was seen
 # to hold already), else CMD's verdict.
 seen_or() {
@@ -660,7 +673,7 @@ session() {
     # together, that sighting is the verdict: on a loaded machine, looking
     # at each again may come after the window hid.
     settled=""
-    if wait_until "$HELP_SETTLE_SECONDS" help_settled; then settled=yes; fi
+    if help_settles "$hidden" help_settled; then settled=yes; fi
     check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" \
       seen_or "$settled" help_placed
     if [[ $WATCH_PLACES == yes ]]; then
