@@ -3,7 +3,7 @@
 # real abc on a real X server (Xvfb, 24-bit, with openbox), hint and help
 # window included.
 #
-#   [SCREEN=WIDTHxHEIGHT] bench/cpu_usage.sh BUILD_DIR [SECONDS] [SETTLE_SECONDS]
+#   [SCREEN=WIDTHxHEIGHT] [SCALE=N] bench/cpu_usage.sh BUILD_DIR [SECONDS] [SETTLE_SECONDS]
 #
 # Starts the X server and the window manager, starts abc, waits until its
 # main window is on the screen (start-up is over), and then measures for
@@ -19,7 +19,9 @@
 # user pays is the two together. Peak resident memory is abc's VmHWM from
 # /proc/PID/status at the end. SCREEN sets the X server's screen size
 # (1024x768 by default): the backdrop covers it, and memory must not grow
-# with it.
+# with it. SCALE starts the piece with --scale N (the main window N times
+# larger, each frame pixel an N x N square); run it with SCALE=1 and SCALE=2
+# on SCREEN=3840x2160 back to back to compare the two.
 #
 # Ends with the figures and a verdict against the goals: abc and Xvfb
 # together under 0.7 % of one core while the letters make their first turn
@@ -59,7 +61,7 @@ fi
 desktop_start "$DEPTH" || exit 2
 TICKS_PER_SECOND=$(getconf CLK_TCK)
 
-"$ABC" >"$(desktop_tmp)/abc.log" 2>&1 &
+"$ABC" ${SCALE:+--scale "$SCALE"} >"$(desktop_tmp)/abc.log" 2>&1 &
 ABC_PID=$!
 desktop_track "$ABC_PID"
 if ! MAIN=$(find_window "$START_SECONDS" --name abc); then
@@ -97,11 +99,11 @@ awk -v abc=$((abc_end - abc_start)) -v xvfb=$((xvfb_end - xvfb_start)) \
   -v abc_ns=$((abc_end_ns - abc_start_ns)) -v xvfb_ns=$((xvfb_end_ns - xvfb_start_ns)) \
   -v ns=$((t_end - t_start)) -v hz="$TICKS_PER_SECOND" -v peak="$peak_kb" -v rss="$rss_kb" \
   -v goal="$CPU_GOAL_PERCENT" -v peak_goal="$PEAK_GOAL_KB" -v threads="$threads" \
-  -v help="$help_seen" -v screen="${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}" 'BEGIN {
+  -v help="$help_seen" -v scale="${SCALE:-of the session}" -v screen="${DESKTOP_SCREEN_WIDTH}x${DESKTOP_SCREEN_HEIGHT}" 'BEGIN {
     seconds = ns / 1e9
     abc_pct = 100 * abc / hz / seconds
     xvfb_pct = 100 * xvfb / hz / seconds
-    printf "measured %.2f s (clock ticks of %.0f ms) on a %s screen; help window made: %s\n", seconds, 1000 / hz, screen, help
+    printf "measured %.2f s (clock ticks of %.0f ms) on a %s screen at scale %s; help window made: %s\n", seconds, 1000 / hz, screen, scale, help
     abc_fine = 100 * abc_ns / ns
     xvfb_fine = 100 * xvfb_ns / ns
     both_pct = abc_pct + xvfb_pct

@@ -16,6 +16,7 @@
 #include "platform/keys.h"
 #include "platform/monitor.h"
 #include "platform/pixel_format.h"
+#include "platform/pixel_scale.h"
 #include "platform/surface.h"
 
 namespace abc {
@@ -112,6 +113,10 @@ class Backend {
   // Takes the next event without waiting; false when there is none.
   virtual bool NextEvent(Event& event) = 0;
 
+  // How many screen pixels show one pixel of the program's own drawing:
+  // windows are placed and sized in screen pixels, their controls and the
+  // back surface drawn at their own size and enlarged by whole pixels.
+  virtual PixelScale Scale() const { return PixelScale{}; }
   // The area of the screen the program's windows belong on: the primary
   // monitor (see monitor.h), in screen coordinates. It changes with the
   // display, and each change brings an EventType::kDisplayChanged.

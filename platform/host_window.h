@@ -17,4 +17,14 @@ struct HostWindow {
   std::uint32_t id = 0;  // with kId: the window's X id, never 0
 };
 
+// How the scene fills a host's window that is larger than the scene: by
+// default enlarged smoothly to the largest size of its proportions that
+// fits; or in whole pixels, each shown as N x N pixels of the window, N at
+// most `whole_pixels_at_most` (1: the scene at its own size). A window
+// smaller than the scene shows it shrunk either way.
+struct HostScaling {
+  static constexpr int kSmooth = 0;
+  int whole_pixels_at_most = kSmooth;
+};
+
 }  // namespace abc

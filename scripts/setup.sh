@@ -8,7 +8,7 @@ set -euo pipefail
 
 run_packages=(
   g++ cmake ninja-build pkg-config
-  libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libfreetype-dev libfontconfig-dev libpng-dev
+  libx11-dev libx11-xcb-dev libxext-dev libxrandr-dev libxrender-dev libfreetype-dev libfontconfig-dev libpng-dev
   fonts-dejavu-core
 )
 test_packages=(

@@ -7,11 +7,9 @@ namespace abc::shell {
 
 namespace {
 
-// Where FormCreate puts the window before it is centred, and its size.
+// Where FormCreate puts the window before it is centred.
 constexpr int kCreateLeft = 0;
 constexpr int kCreateTop = 0;
-constexpr int kWindowWidth = 800;
-constexpr int kWindowHeight = 600;
 
 // The help hint.
 constexpr std::int32_t kHintWaiting = 0;
@@ -80,10 +78,13 @@ TFenetre::~TFenetre() {
 
 void TFenetre::FormCreate(void*) {
   Cursor = kCursorNone;
+  // The window takes its size on the screen; its controls keep the piece's
+  // own pixels.
+  const PixelScale scale = Scale();
   SetLeft(kCreateLeft);
   SetTop(kCreateTop);
-  SetWidth(kWindowWidth);
-  SetHeight(kWindowHeight);
+  SetWidth(scale.ToScreen(kMainWindowSize.width));
+  SetHeight(scale.ToScreen(kMainWindowSize.height));
   // The drawing control has no window of its own and shows the window's
   // pointer, hidden above, so it needs no setting of its own.
   DXDraw->Initialize();
@@ -133,7 +134,7 @@ void TFenetre::TimerTimer(void*) {
   if (Tag == kHintShowingNow) {
     Panel->SetWidth(Aide->Width());
     Panel->SetHeight(Aide->Height());
-    Panel->SetLeft((Width() - Panel->Width()) / 2);
+    Panel->SetLeft((ClientWidth() - Panel->Width()) / 2);
     Panel->SetTop(kHintTop);
     Panel->SetVisible(true);
     Timer->SetInterval(kHintShownMs);

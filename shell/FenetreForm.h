@@ -56,6 +56,10 @@ class TFenetre : public TDXForm, private DXDrawClient {
   scene::FrameAreas frame_areas_;
 };
 
+// The main window's client area in the piece's own pixels; on the screen it
+// takes this times the window system's scale.
+inline constexpr Size kMainWindowSize{800, 600};
+
 // The main window, set when its construction begins.
 inline TFenetre* Fenetre = nullptr;
 

@@ -43,16 +43,19 @@ TInteraction::TInteraction(TApplication& application) : TForm(application, "Inte
 }
 
 void TInteraction::FormCreate(void*) {
-  SetWidth(kWidth);
-  SetHeight(kHeight);
-  SetLeft(Fenetre->Left() + kOffsetLeft);
-  SetTop(Fenetre->Top() + kOffsetTop);
+  // The window's size and place on the screen, where the scale enlarges
+  // them; the text area keeps the piece's own pixels.
+  const PixelScale scale = Scale();
+  SetWidth(scale.ToScreen(kWidth));
+  SetHeight(scale.ToScreen(kHeight));
+  SetLeft(Fenetre->Left() + scale.ToScreen(kOffsetLeft));
+  SetTop(Fenetre->Top() + scale.ToScreen(kOffsetTop));
   // No pointer over the window. The text area has no window of its own and
   // shows the window's pointer, so it needs no setting of its own.
   Cursor = kCursorNone;
   RichEdit->SetLeft(0);
-  RichEdit->SetWidth(Width() - RichEdit->Left());
-  RichEdit->SetHeight(Height());
+  RichEdit->SetWidth(ClientWidth() - RichEdit->Left());
+  RichEdit->SetHeight(ClientHeight());
   RichEdit->SetTop(0);
   RichEdit->Lines.Clear();
   for (std::string_view line : kHelpLines) RichEdit->Lines.Add(std::string(line));

@@ -22,6 +22,7 @@ enum class CommandAction : std::uint8_t {
   kUnexpectedArgument,
   kMissingValue,  // an option that takes a value given none
   kBadWindowId,   // a window id to draw in that is none (exit code 1)
+  kBadScale,      // --scale with a value that is not a whole number from 1 to 4
 };
 
 struct CommandLine {
@@ -30,10 +31,17 @@ struct CommandLine {
   std::string offending;
   // Where the piece runs: kNone is the desktop.
   HostWindow host;
+  // --scale N: each pixel of the piece shown as N x N screen pixels.
+  std::optional<int> scale;
 };
 
 // The environment variable through which screensavers name their window.
 inline constexpr const char* kScreensaverWindowVariable = "XSCREENSAVER_WINDOW";
+
+// The option that sets the scale, and its value: a whole number from 1 to
+// PixelScale::kLargest. Nothing on failure.
+inline constexpr std::string_view kScaleOption = "--scale";
+std::optional<int> ParseScale(std::string_view text);
 
 // An X window id as hosts write it: decimal, or hexadecimal after "0x" or
 // "0X"; never 0, at most 32 bits. Nothing on failure.
@@ -41,9 +49,9 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 
 // Reads the arguments after the program's name, as GNU programs do. Options
 // are read first, in order, and the first of --help, --version, an unknown
-// option or an option missing its value decides: --help and --version then
-// answer whatever follows them, and a wrong option before them is the
-// answer instead. "--" ends the options. Only when no option decided does a
+// option, an option missing its value or a bad scale decides: --help and
+// --version then answer whatever follows them, and a wrong option before
+// them is the answer instead. "--" ends the options. Only when no option decided does a
 // plain argument (or any argument after "--") count, as an unexpected one.
 //
 // The host's window: --window-id ID (or -window-id ID, as the screensaver's
@@ -55,6 +63,9 @@ std::optional<std::uint32_t> ParseWindowId(std::string_view text);
 // modules take them: a settings dialog's preview gives both. An id that is
 // malformed is kBadWindowId; --window-id with nothing after it, or with
 // nothing after its "=", is kMissingValue.
+//
+// --scale N (or --scale=N) sets the scale; a value that is not one is
+// kBadScale, and --scale without one kMissingValue.
 CommandLine ParseCommandLine(std::span<const std::string_view> arguments,
                              const char* screensaver_window = nullptr);
 

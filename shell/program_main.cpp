@@ -18,6 +18,7 @@
 #include "platform/process_exit.h"
 #include "platform/x11/desktop/desktop_backend.h"
 #include "platform/x11/host/host_backend.h"
+#include "shell/FenetreForm.h"
 #include "shell/command_line.h"
 #include "shell/piece_stage.h"
 #include "shell/program.h"
@@ -37,8 +38,14 @@ extern "C" __attribute__((visibility("default"))) int abc_program_main(
 
   const bool in_host = command.host.kind != abc::HostWindowKind::kNone;
   std::string error;
-  auto backend = in_host ? abc::CreateHostBackend(error, command.host, early_signal)
-                         : abc::CreateDesktopBackend(error, early_signal);
+  // --scale N: whole pixels in a host's window, where the scene otherwise
+  // fills the window smoothly; on the desktop, the scale instead of the
+  // session's.
+  const abc::HostScaling host_scaling{command.scale.value_or(abc::HostScaling::kSmooth)};
+  const abc::ScaleRequest desktop_scale{
+      command.scale, std::getenv(abc::kGdkScaleVariable), {}, abc::shell::kMainWindowSize};
+  auto backend = in_host ? abc::CreateHostBackend(error, command.host, host_scaling, early_signal)
+                         : abc::CreateDesktopBackend(error, desktop_scale, early_signal);
   if (backend == nullptr) {
     // Without a display, or without the window to draw in, there is nowhere
     // to show an error box.

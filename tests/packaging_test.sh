@@ -143,6 +143,11 @@ saver=$prefix/share/xscreensaver/config/abc.xml
 expect "the screensaver's settings name it abc" grep -q '<screensaver name="abc"' "$saver"
 expect "the screensaver's settings start it with --root" grep -qF '<command arg="--root"/>' "$saver"
 expect "the screensaver's settings describe it" grep -q '<_description>' "$saver"
+# The three ways to fill the screen, smooth by default (no argument).
+expect "the screensaver's settings offer filling smoothly by default" \
+  grep -qE '<option id="fill" _label="[^"]+"/>' "$saver"
+expect "the screensaver's settings offer whole pixels" grep -qF 'arg-set="--scale 4"' "$saver"
+expect "the screensaver's settings offer the actual size" grep -qF 'arg-set="--scale 1"' "$saver"
 # The screensavers run programs from their own folders only: a relative
 # link there names the program.
 expect "libexec/xscreensaver/abc is a relative link to bin/abc" \

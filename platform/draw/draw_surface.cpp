@@ -140,7 +140,7 @@ bool TDXDraw::Restore() {
   FillRect(back_.View(), back_.View().Whole(), 0);
   const SurfaceView pixels = backend.WindowPixels(window);
   if (!pixels.Empty()) {
-    const ClipRects visible = VisibleArea(ClientRectInForm(), pixels);
+    const ClipRects visible = VisibleArea(ScreenRectInForm(), pixels);
     for (const Rect& r : visible.Rects()) FillRect(pixels, r, 0);
   }
   // The window's pixels are black in memory; what the screen shows of them
@@ -182,12 +182,12 @@ void TDXDraw::Present(std::span<const Region> changed) {
   if (!window_shows_back_ || !fits) {
     window_shows_back_ = true;
     if (clip.Empty()) return;
-    CopyClipped(pixels, back_.View(), target, clip);
+    CopyClipped(pixels, back_.View(), target, clip, form.Scale());
     backend.FlushWindow(form.Handle(), clip.Rects());
     return;
   }
   const std::span<const Rect> sent =
-      CopyChanged(pixels, back_.View(), target, clip, changed, damage_);
+      CopyChanged(pixels, back_.View(), target, clip, changed, damage_, form.Scale());
   if (!sent.empty()) backend.FlushWindow(form.Handle(), sent);
 }
 
@@ -196,26 +196,27 @@ void TDXDraw::Paint(const SurfaceView& window_pixels) {
   if (!initialized_ || in_progress_ || !has_back_) return;
   const Rect target = TargetRect();
   const ClipRects clip = VisibleArea(target, window_pixels);
-  if (!clip.Empty()) CopyClipped(window_pixels, back_.View(), target, clip);
+  if (!clip.Empty()) CopyClipped(window_pixels, back_.View(), target, clip, Form().Scale());
 }
 
 Rect TDXDraw::TargetRect() const {
-  const Rect control = ClientRectInForm();
-  const Rect target = Rect::FromSize(control.left, control.top, back_.Width(), back_.Height());
+  // In the window's pixels: the back surface shows enlarged by the scale.
+  const Rect control = ScreenRectInForm();
+  const Size back = Form().Scale().ToScreen(Size{back_.Width(), back_.Height()});
+  const Rect target = Rect::FromSize(control.left, control.top, back.width, back.height);
   if (!center_) return target;
-  return Rect::FromSize(target.left + (control.Width() - back_.Width()) / 2,
-                        target.top + (control.Height() - back_.Height()) / 2, back_.Width(),
-                        back_.Height());
+  return Rect::FromSize(target.left + (control.Width() - back.width) / 2,
+                        target.top + (control.Height() - back.height) / 2, back.width, back.height);
 }
 
 ClipRects TDXDraw::VisibleArea(const Rect& area, const SurfaceView& window_pixels) const {
   ClipRects clip;
-  clip.Add(area.Intersect(ClientRectInForm()).Intersect(window_pixels.Whole()));
+  clip.Add(area.Intersect(ScreenRectInForm()).Intersect(window_pixels.Whole()));
   const auto& controls = Form().Controls();
   const auto self = std::find(controls.begin(), controls.end(), this);
   if (self != controls.end()) {
     for (auto it = self + 1; it != controls.end(); ++it) {
-      if ((*it)->Visible()) clip.Subtract((*it)->ClientRectInForm());
+      if ((*it)->Visible()) clip.Subtract((*it)->ScreenRectInForm());
     }
   }
   return clip;

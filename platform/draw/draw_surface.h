@@ -1,5 +1,6 @@
 // The drawing surface: a control whose back surface, in the desktop's pixel
-// format, is drawn on and then presented into the window unscaled. Its life
+// format and the control's own size, is drawn on and then presented into
+// the window, each of its pixels a square of the window system's scale. Its life
 // cycle: Initialize makes the back surface, Restore gives the window's pixels
 // back after a loss, Finalize releases what Initialize made.
 #pragma once
@@ -72,10 +73,11 @@ class TDXDraw : public TControl {
   void Notify(DXDrawNotification notification);
   void MakeBackSurface();
   bool PrimaryLost();
-  // Where the back surface lies in the window's client area.
+  // Where the back surface lies in the window's client area, enlarged by
+  // the window system's scale, in the window's pixels.
   Rect TargetRect() const;
-  // The part of `area` that lies inside the window and is not covered by a
-  // visible control placed in front of this one.
+  // The part of `area` (in the window's pixels) that lies inside the window
+  // and is not covered by a visible control placed in front of this one.
   ClipRects VisibleArea(const Rect& area, const SurfaceView& window_pixels) const;
 
   bool initialized_ = false;

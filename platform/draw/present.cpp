@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/enlarge.h"
+
 namespace abc {
 
 namespace {
@@ -13,6 +15,39 @@ namespace {
 // sent as one rectangle with the rows around them when that sends fewer
 // bytes in vain than this.
 constexpr std::int64_t kRectCostBytes = 4096;
+
+// CopyChanged at a scale above 1: each changed span of the back surface is a
+// band of N rows of the window, enlarged wherever the clip lets it through.
+std::span<const Rect> CopyChangedEnlarged(const SurfaceView& window, const SurfaceView& back,
+                                          const Rect& target, const ClipRects& clip,
+                                          std::span<const Region> changed, DamageScratch& scratch,
+                                          PixelScale scale) {
+  const std::int64_t rect_cost_pixels = kRectCostBytes / window.format->bytes_per_pixel;
+  const Point origin{target.left, target.top};
+  const int factor = scale.Factor();
+  const Size window_size{window.width, window.height};
+  if (scratch.sent.Extent() != window_size) scratch.sent.Resize(window_size);
+  for (const Region& region : changed) {
+    scratch.sent.Clear();
+    for (int y = region.FirstRow(); y < region.EndRow(); ++y) {
+      const Span span = region.Row(y);
+      if (span.Empty()) continue;
+      const Rect band{target.left + span.left * factor, target.top + y * factor,
+                      target.left + span.right * factor, target.top + (y + 1) * factor};
+      for (const Rect& c : clip.Rects()) {
+        const Rect part = band.Intersect(c);
+        if (part.Empty()) continue;
+        EnlargeInto(window, part, back, origin, scale);
+        for (int row = part.top; row < part.bottom; ++row) {
+          scratch.sent.AddSpan(row, part.left, part.right);
+        }
+      }
+    }
+    scratch.sent.Cover(scratch.cover, rect_cost_pixels);
+    scratch.rects.insert(scratch.rects.end(), scratch.cover.begin(), scratch.cover.end());
+  }
+  return scratch.rects;
+}
 
 }  // namespace
 
@@ -33,7 +68,13 @@ void ClipRects::Subtract(const Rect& hole) {
 }
 
 void CopyClipped(const SurfaceView& window, const SurfaceView& back, const Rect& target,
-                 const ClipRects& clip) {
+                 const ClipRects& clip, PixelScale scale) {
+  if (scale.Factor() > 1) {
+    for (const Rect& r : clip.Rects()) {
+      EnlargeInto(window, r, back, Point{target.left, target.top}, scale);
+    }
+    return;
+  }
   const int bpp = window.format->bytes_per_pixel;
   for (const Rect& r : clip.Rects()) {
     const auto bytes = static_cast<std::size_t>(r.Width()) * bpp;
@@ -53,9 +94,12 @@ void CopyClipped(const SurfaceView& window, const SurfaceView& back, const Rect&
 
 std::span<const Rect> CopyChanged(const SurfaceView& window, const SurfaceView& back,
                                   const Rect& target, const ClipRects& clip,
-                                  std::span<const Region> changed, DamageScratch& scratch) {
+                                  std::span<const Region> changed, DamageScratch& scratch,
+                                  PixelScale scale) {
   scratch.rects.clear();
   if (clip.Empty()) return {};
+  if (scale.Factor() > 1)
+    return CopyChangedEnlarged(window, back, target, clip, changed, scratch, scale);
   const int bpp = window.format->bytes_per_pixel;
   const std::int64_t rect_cost_pixels = kRectCostBytes / bpp;
   // With nothing in front and the whole back surface in the window, the

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/pixel_scale.h"
 #include "platform/region.h"
 #include "platform/surface.h"
 
@@ -35,9 +36,11 @@ class ClipRects {
 };
 
 // Copies `back`, placed at `target` in the window, into the window's pixels
-// wherever `clip` lets it through.
+// wherever `clip` lets it through. At a scale above 1 each pixel of `back`
+// becomes a square of the window's (`target` and `clip` are in the window's
+// pixels, `target` the enlarged back surface's place).
 void CopyClipped(const SurfaceView& window, const SurfaceView& back, const Rect& target,
-                 const ClipRects& clip);
+                 const ClipRects& clip, PixelScale scale = PixelScale{});
 
 // What a damage copy keeps from one frame to the next, so that a steady
 // frame allocates nothing.
@@ -51,9 +54,11 @@ struct DamageScratch {
 // surface's pixels), cut to `clip`, from `back` placed at `target` into the
 // window's pixels, and returns the rectangles to send: each region on its
 // own, so that nothing between them is sent. Rows join a rectangle while
-// that sends fewer pixels in vain than another rectangle would cost.
+// that sends fewer pixels in vain than another rectangle would cost. At a
+// scale above 1 the changed pixels are enlarged as CopyClipped does.
 std::span<const Rect> CopyChanged(const SurfaceView& window, const SurfaceView& back,
                                   const Rect& target, const ClipRects& clip,
-                                  std::span<const Region> changed, DamageScratch& scratch);
+                                  std::span<const Region> changed, DamageScratch& scratch,
+                                  PixelScale scale = PixelScale{});
 
 }  // namespace abc

@@ -25,6 +25,8 @@ class TApplication final : private MessageLoop::Client {
   TApplication& operator=(const TApplication&) = delete;
 
   Backend& GetBackend() const { return backend_; }
+  // The window system's scale, the same for every window (see Backend).
+  PixelScale Scale() const { return backend_.Scale(); }
   MessageLoop& Loop() { return loop_; }
   // Fonts are resolved once and shared by every control.
   FontCache& Fonts() { return fonts_; }

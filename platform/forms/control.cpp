@@ -34,12 +34,12 @@ TControl::~TControl() {
 void TControl::SetBounds(const Rect& bounds) {
   if (bounds == bounds_) return;
   const bool was_showing = Showing();
-  const Rect before = ClientRectInForm();
+  const Rect before = ScreenRectInForm();
   bounds_ = bounds;
   BoundsChanged();
   // What the control uncovered and what it now covers are painted again.
   if (was_showing) {
-    const Rect areas[] = {before, ClientRectInForm()};
+    const Rect areas[] = {before, ScreenRectInForm()};
     form_.Invalidate(areas);
   }
 }
@@ -48,7 +48,7 @@ void TControl::SetVisible(bool visible) {
   if (visible == visible_) return;
   visible_ = visible;
   if (form_.Visible()) {
-    const Rect area = ClientRectInForm();
+    const Rect area = ScreenRectInForm();
     form_.Invalidate(std::span<const Rect>(&area, 1));
   }
 }
@@ -59,6 +59,10 @@ Rect TControl::ClientRectInForm() const {
     r = Rect::FromSize(r.left + p->Left(), r.top + p->Top(), r.Width(), r.Height());
   }
   return r;
+}
+
+Rect TControl::ScreenRectInForm() const {
+  return form_.Scale().ToScreen(ClientRectInForm());
 }
 
 bool TControl::Showing() const {

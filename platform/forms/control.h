@@ -14,8 +14,10 @@ namespace abc {
 class TForm;
 
 // Bounds are relative to the parent control, or to the form's client area
-// for top-level controls. No control has a window of its own: each paints
-// into its form's window pixels and shows the form's pointer.
+// for top-level controls, in the program's own pixels, which the window
+// system's scale enlarges (see pixel_scale.h). No control has a window of
+// its own: each paints into its form's window pixels, in screen pixels, and
+// shows the form's pointer.
 class TControl : public Bounded {
  public:
   TControl(TForm& form, TControl* parent, const ObjectDescription* description);
@@ -33,6 +35,8 @@ class TControl : public Bounded {
 
   // The control's rectangle in the form's client coordinates.
   Rect ClientRectInForm() const;
+  // The same in the screen pixels of the form's window.
+  Rect ScreenRectInForm() const;
   // True when this control and all its parents are visible.
   bool Showing() const;
   TForm& Form() const { return form_; }

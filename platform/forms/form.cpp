@@ -41,6 +41,18 @@ void TForm::SetBounds(const Rect& bounds) {
   if (resized) Resized(Size{Width(), Height()});
 }
 
+PixelScale TForm::Scale() const {
+  return application_.Scale();
+}
+
+int TForm::ClientWidth() const {
+  return Scale().FromScreen(Width());
+}
+
+int TForm::ClientHeight() const {
+  return Scale().FromScreen(Height());
+}
+
 WindowSpec TForm::MakeWindowSpec() const {
   WindowSpec spec;
   spec.caption = Caption;
@@ -177,8 +189,7 @@ void TForm::Invalidate(std::span<const Rect> areas) {
 void TForm::Resized(Size client_size) {
   bounds_ = Rect::FromSize(Left(), Top(), client_size.width, client_size.height);
   for (TControl* control : controls_) {
-    if (control->AlignClient())
-      control->SetBounds(Rect{0, 0, client_size.width, client_size.height});
+    if (control->AlignClient()) control->SetBounds(Rect{0, 0, ClientWidth(), ClientHeight()});
   }
 }
 

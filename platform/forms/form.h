@@ -40,6 +40,11 @@ class TForm : public Bounded {
   // laid out again.
   void SetBounds(const Rect& bounds) override;
   Rect Bounds() const { return bounds_; }
+  // The client area's size in the controls' pixels: the window's, in screen
+  // pixels, over the window system's scale, truncated.
+  int ClientWidth() const;
+  int ClientHeight() const;
+  PixelScale Scale() const;
 
   std::int32_t Tag = 0;
   int Cursor = kCursorDefault;
@@ -53,8 +58,8 @@ class TForm : public Bounded {
   void Hide();
   // Paints the whole window now.
   void Update();
-  // Paints the window's pixels again and shows the given parts of them: the
-  // rest of the window already shows what they hold.
+  // Paints the window's pixels again and shows the given parts of them (in
+  // screen pixels): the rest of the window already shows what they hold.
   void Invalidate(std::span<const Rect> areas);
   // Asks the window to close: the main window ends the program, any other
   // window hides.
@@ -74,8 +79,8 @@ class TForm : public Bounded {
   virtual void KeyDown(std::uint16_t key);
   virtual void KeyUp(std::uint16_t key);
   virtual void Paint();
-  // The window system gave the client area a new size: the controls that
-  // fill it follow.
+  // The window system gave the client area a new size (in screen pixels):
+  // the controls that fill it follow.
   virtual void Resized(Size client_size);
   // The screen's size or its monitors changed.
   virtual void DisplayChanged();

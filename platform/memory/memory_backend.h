@@ -107,6 +107,8 @@ class MemoryBackend : public Backend {
   // Faults to inject.
   std::set<DrawDeviceStep> failing_steps;
   bool restore_fails = false;
+  // The window system's scale (see Backend::Scale).
+  PixelScale pixel_scale;
   // Window creations, counted from 1 in the order they are asked for, that
   // the window system refuses (CreateWindow gives kNoWindow, as a real
   // window system does when it runs out of resources).
@@ -138,6 +140,7 @@ class MemoryBackend : public Backend {
 
   // --- Backend
   std::uint32_t NowMs() override { return now_ms_; }
+  PixelScale Scale() const override { return pixel_scale; }
   bool WaitForEvent(std::int32_t timeout_ms) override;
   bool NextEvent(Event& event) override;
   Rect PrimaryMonitor() override { return PrimaryMonitorOf(layout_); }

@@ -35,12 +35,13 @@ BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
 ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 spectrwm xmonad herbstluftwm
   evilwm lwm ratpoison afterstep aewm++ none mutter sway kwin_wayland twm weston weston-nested
-  openbox-race openbox-signals)
+  openbox-race openbox-signals openbox-scale2 i3-scale2 none-scale2)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
 
 ABC=$(find_program abc) || exit 1
 MANAGER_PROBE=$(find_program abc-manager-probe) || exit 1
+FRAMES_TOOL=$(find_program abc-frames) || exit 1
 PLACE_WATCH=$(find_program abc-place-watch) || exit 1
 
 # The start-up race: starts of the program together with the manager, and
@@ -200,6 +201,19 @@ desktop_entry() {
     # Starts its desktops itself, one a run.
     openbox-race) START="" RUN=race NEEDS=(openbox) ;;
     openbox-signals) MANAGER=(openbox --sm-disable) RUN=signals ;;
+    # Three of the desktops on a 3840 x 2160 screen with the piece at scale
+    # 2, asked for each way the piece takes it: the session's Xft.dpi of
+    # 192, GDK_SCALE=2 and --scale 2.
+    openbox-scale2 | i3-scale2 | none-scale2)
+      desktop_entry "${1%-scale2}" || return 1
+      scale_layout 2 3840 2160
+      RUN=scaled_session NEEDS+=(xrdb)
+      case $1 in
+        openbox-*) SCALE_FROM=xft ;;
+        i3-*) SCALE_FROM=gdk ;;
+        *) SCALE_FROM=option ;;
+      esac
+      ;;
     *) return 1 ;;
   esac
 }

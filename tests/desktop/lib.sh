@@ -527,8 +527,9 @@ peak_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$1/status"; }
 # ------------------------------------------------------------------ the program
 
 # start_abc [NAME=VALUE...]: starts the program ($ABC, set by the script)
-# with these settings in its environment and SIGINT and SIGQUIT at their
-# default actions, as a desktop session starts it; ends one that a failed
+# with these settings in its environment, the arguments in ABC_ARGS (none
+# unless a script sets them) and SIGINT and SIGQUIT at their default
+# actions, as a desktop session starts it; ends one that a failed
 # check left running first. Sets ABC_PID, LAUNCH_MS and LOG, the file of
 # what it writes: the program writes nothing on standard output once it
 # runs, so LOG holds its standard error alone.
@@ -538,7 +539,7 @@ start_abc() {
   LOG=$(desktop_tmp)/abc-$RANDOM.log
   # shellcheck disable=SC2034 # read by the scripts that source this
   LAUNCH_MS=$(now_ms)
-  "${WITH_DEFAULT_SIGNALS[@]}" env "$@" "$ABC" >"$LOG" 2>&1 &
+  "${WITH_DEFAULT_SIGNALS[@]}" env "$@" "$ABC" ${ABC_ARGS[@]+"${ABC_ARGS[@]}"} >"$LOG" 2>&1 &
   ABC_PID=$!
   desktop_track "$ABC_PID"
 }

@@ -15,7 +15,7 @@
 #                 The daemon runs programs from its engines' folders only:
 #                 the row (as root) puts its wrapper in /usr/libexec/
 #                 xscreensaver for its time
-#   window-id     abc --window-id on a window of abc-host-window: at 1:1 the
+#   window-id     abc --scale 1 --window-id on a window of abc-host-window: at 1:1 the
 #                 exporter's frames in the centre, black around; no input
 #                 selected, nothing grabbed; resized to 320 x 200 and to
 #                 900 x 700 while it runs; destroyed: exit code 0, silent
@@ -27,7 +27,7 @@
 #                 of nothing: exit code 1; one line naming it, nothing drawn
 #   other-screen  a window of the server's second screen: the same
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
-#   reset         SIGUSR1 (xsecurelock's reset) after five seconds: the piece
+#   reset         SIGUSR1 (xsecurelock's reset) after five seconds, at 1:1: the piece
 #                 runs on and draws the exporter's first frames again, at 1:1
 #   usr1          SIGUSR1 at 50 ms (before the program has loaded) and at 2 s,
 #                 in a host's window and on the desktop: ignored or taken,
@@ -38,6 +38,14 @@
 #   depth32       the same in a window of 32 bits (a visual with alpha)
 #   noshm         the 1:1 comparison on a server that shares no memory
 #   depth8        a window of 8 bits: refused before anything is drawn
+#   fill-4k, fill-1080  a 3840 x 2160 and a 1920 x 1080 window: the scene
+#                 enlarged smoothly to fill it (3.6 and 1.8 times), centred,
+#                 black around, against the exporter's frame enlarged
+#                 bilinearly by ImageMagick
+#   whole-4k      --scale 2 in a 3840 x 2160 window: the exporter's frame in
+#                 2 x 2 squares, exactly
+#   no-render     a 3840 x 2160 window on a server without RENDER: the scene
+#                 fills it in whole pixels (3 x 3 squares), exactly
 #
 #   tests/desktop/screensaver_hosts.sh BUILD_DIR [ROW...]
 #
@@ -58,13 +66,15 @@ ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
   ROWS=(xscreensaver xsecurelock mate-screensaver window-id preview one-dash bad-ids other-screen signals
     reset usr1 two lost depth15
-    depth16 depth32 noshm depth8)
+    depth16 depth32 noshm depth8 fill-4k fill-1080 whole-4k no-render)
 fi
 ABC=$(find_program abc) || exit 1
 # The hosts start it from folders of their own.
 ABC=$(realpath "$ABC")
 FRAMES_TOOL=$(find_program abc-frames) || exit 1
 HOST_WINDOW=$(find_program abc-host-window) || exit 1
+STANDARD_SCREEN_WIDTH=$DESKTOP_SCREEN_WIDTH
+STANDARD_SCREEN_HEIGHT=$DESKTOP_SCREEN_HEIGHT
 
 START_SECONDS=10
 END_SECONDS=10
@@ -148,22 +158,31 @@ pixels_above_grey() {
     -format '%[fx:round(mean*w*h)]' info:
 }
 
-# place_of W H: "X Y W H" of the scene in a window of that size: centred
-# at 1:1 when it fits, else shrunk to fit, proportions kept (truncated).
+# place_of W H [MOST]: "X Y W H" of the scene in a window of that size:
+# shrunk to fit, proportions kept (truncated), when it does not fit; else
+# enlarged to fill the window (MOST 0), or in whole pixels of at most
+# MOST x MOST (1: at 1:1), centred. MOST defaults to PLACE_MOST: the
+# piece's own default, filling, unless a run started it with --scale.
+PLACE_MOST=0
 place_of() {
-  awk -v w="$1" -v h="$2" -v sw="$SCENE_WIDTH" -v sh="$SCENE_HEIGHT" 'BEGIN {
-    if (w >= sw && h >= sh) { pw = sw; ph = sh }
-    else if (w * sh <= h * sw) { pw = w; ph = int(sh * w / sw) }
-    else { ph = h; pw = int(sw * h / sh) }
+  awk -v w="$1" -v h="$2" -v most="${3:-$PLACE_MOST}" -v sw="$SCENE_WIDTH" -v sh="$SCENE_HEIGHT" 'BEGIN {
+    if (most == 0 || w < sw || h < sh) {
+      if (w * sh <= h * sw) { pw = w; ph = int(w * sh / sw) } else { ph = h; pw = int(h * sw / sh) }
+    } else {
+      n = 1
+      while (n < most && (n + 1) * sw <= w && (n + 1) * sh <= h) n++
+      pw = n * sw; ph = n * sh
+    }
     printf "%d %d %d %d\n", int((w - pw) / 2), int((h - ph) / 2), pw, ph
   }'
 }
 
-# letters_shown ID W H MIN: the scene's place in the window holds at least
-# MIN bright pixels.
+# letters_shown ID W H MIN [X Y PW PH]: the scene's place in the window (as
+# place_of gives it, unless given) holds at least MIN bright pixels.
 letters_shown() {
   local id=$1 rgb count x y w h
   read -r x y w h < <(place_of "$2" "$3")
+  if (($# > 4)); then x=$5 y=$6 w=$7 h=$8; fi
   rgb=$(desktop_tmp)/letters.rgb
   window_rgb "$id" "$rgb" "$x" "$y" "$w" "$h" || return 1
   count=$(pixels_above_grey "$rgb" "$w" "$h")
@@ -184,11 +203,13 @@ frames_change() {
   ! cmp -s "$first" "$second"
 }
 
-# black_around ID W H: everything outside the scene's place is black (the
-# host's window is grey where nobody paints it).
+# black_around ID W H [X Y PW PH]: everything outside the scene's place (as
+# place_of gives it, unless given) is black (the host's window is grey where
+# nobody paints it).
 black_around() {
   local id=$1 rgb x y w h max
   read -r x y w h < <(place_of "$2" "$3")
+  if (($# > 3)); then x=$4 y=$5 w=$6 h=$7; fi
   rgb=$(desktop_tmp)/around.rgb
   window_rgb "$id" "$rgb" 0 0 "$2" "$3" || return 1
   max=$(convert -size "${2}x$3" -depth 8 "rgb:$rgb" -fill black \
@@ -298,7 +319,9 @@ segments_gone() {
 compare_run() {
   local depth=${2:-$1} w=1024 h=768 shot x y pw ph guess
   host_start main "$w" "$h" 0 0 "${2:-0}" || return 1
-  abc_start_seeded --window-id "$HOST_ID" || {
+  # At 1:1, and the scene's place at 1:1 for the checks that follow.
+  PLACE_MOST=1
+  abc_start_seeded --scale 1 --window-id "$HOST_ID" || {
     check "abc starts under libfaketime" false
     return 1
   }
@@ -491,7 +514,8 @@ SHOT_AFTER_RESET_MS=500
 row_reset() {
   local w=1024 h=768 shot x y pw ph reset_ms guess
   host_start main "$w" "$h" 0 0 || return
-  abc_start_seeded --window-id "$HOST_ID" || {
+  PLACE_MOST=1
+  abc_start_seeded --scale 1 --window-id "$HOST_ID" || {
     check "abc starts under libfaketime" false
     return
   }
@@ -812,17 +836,166 @@ row_mate_screensaver() {
   saver_cleanup
 }
 
+# ------------------------------------------------------- filling a window
+
+# The largest channel difference allowed between the screen and the
+# exporter's frame enlarged bilinearly by ImageMagick, as a share of full
+# scale (10 of 255 levels): the X server (pixman) blends with weights of 7
+# bits and rounds its way, ImageMagick blends in floating point; at most 8
+# levels apart were seen, in a few dozen pixels of a frame. Anything
+# misplaced by a pixel differs by far more wherever the letters have an
+# edge (the white "a" on black: up to 255).
+SMOOTH_TOLERANCE=4%
+# The size at which a smooth shot is matched with the exporter's frames,
+# and the error (root mean square, of full scale) below which a frame is
+# taken at once: the shot's own frame came out at 0.0006, the frames next
+# to it at 0.009 and more (the scene is mostly black, so every error is
+# small).
+THUMB_SIZE=200x150
+THUMB_MATCH_ERROR=0.002
+# Large windows take long to read on a loaded machine: the first letters
+# are waited for this long there.
+FILL_START_SECONDS=40
+
+# exported_frames COUNT: the seeded run's frames 0 to COUNT - 1 in
+# $(desktop_tmp)/frames.
+exported_frames() {
+  local dir
+  dir=$(desktop_tmp)/frames
+  rm -rf "$dir"
+  "$FRAMES_TOOL" --seed "$FAKE_SEED" --out "$dir" --frames "$1" >"$dir.log" 2>&1 || {
+    NOTE="abc-frames failed: $(head -c 200 "$dir.log")"
+    return 1
+  }
+}
+
+frame_file() { printf '%s/frames/frame-%05d.png' "$(desktop_tmp)" "$1"; }
+
+# closest_frame SHOT_PNG GUESS FILTER: the exporter's frame, from GUESS back
+# to the first (frames run behind the wall clock on a busy machine, never
+# ahead), that the shot of the enlarged scene shows: for whole pixels the
+# one that each square's pixel gives exactly, for a smooth one the one
+# nearest to it once both are made small (their differences lie in the
+# blend, the frames' in where the letters are).
+closest_frame() {
+  local shot=$1 guess=$2 filter=$3 k dir small frame error best="" best_error=""
+  dir=$(desktop_tmp)/closest
+  mkdir -p "$dir"
+  small=$dir/shot.rgb
+  if [[ $filter == point ]]; then
+    convert "$shot" -sample "${SCENE_WIDTH}x$SCENE_HEIGHT!" -depth 8 "rgb:$small"
+  else
+    convert "$shot" -resize "${THUMB_SIZE}!" -depth 8 "$dir/shot.png"
+  fi
+  for ((k = guess; k >= 0; k--)); do
+    if [[ $filter == point ]]; then
+      convert "$(frame_file "$k")" -depth 8 "rgb:$dir/frame.rgb"
+      if cmp -s "$small" "$dir/frame.rgb"; then
+        printf '%s' "$k"
+        return 0
+      fi
+      continue
+    fi
+    convert "$(frame_file "$k")" -resize "${THUMB_SIZE}!" "$dir/frame.png"
+    error=$(compare -metric RMSE "$dir/shot.png" "$dir/frame.png" null: 2>&1 | sed -n 's/^[0-9.e+-]* (\([0-9.e+-]*\))$/\1/p')
+    [[ -n $error ]] || continue
+    if [[ -z $best_error ]] || awk -v a="$error" -v b="$best_error" 'BEGIN { exit !(a < b) }'; then
+      best=$k best_error=$error
+    fi
+    if awk -v a="$error" -v b="$THUMB_MATCH_ERROR" 'BEGIN { exit !(a < b) }'; then break; fi
+  done
+  [[ -n $best ]] && printf '%s' "$best"
+}
+
+# shows_frame_enlarged SHOT PW PH GUESS FILTER: the shot of the scene's
+# place is one of the exporter's frames (see closest_frame) enlarged to
+# PW x PH: exactly in whole pixels (FILTER point), or within
+# SMOOTH_TOLERANCE (FILTER triangle, bilinear). A miss is kept with a diff
+# image.
+shows_frame_enlarged() {
+  local shot=$1 pw=$2 ph=$3 guess=$4 filter=$5 k enlarged shot_png differing dir
+  shot_png=$(desktop_tmp)/place.png
+  convert -size "${pw}x$ph" -depth 8 "rgb:$shot" "$shot_png"
+  k=$(closest_frame "$shot_png" "$guess" "$filter") || {
+    NOTE="no exported frame up to $guess shows in the squares"
+    k=$guess
+  }
+  enlarged=$(desktop_tmp)/enlarged.png
+  if [[ $filter == point ]]; then
+    convert "$(frame_file "$k")" -sample "${pw}x$ph!" "$enlarged"
+    differing=$(compare -metric AE "$shot_png" "$enlarged" null: 2>&1)
+  else
+    convert "$(frame_file "$k")" -filter Triangle -resize "${pw}x$ph!" "$enlarged"
+    differing=$(compare -metric AE -fuzz "$SMOOTH_TOLERANCE" "$shot_png" "$enlarged" null: 2>&1)
+  fi
+  if [[ $differing == 0 ]]; then
+    NOTE="frame $k"
+    return 0
+  fi
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/abc-fill-mismatch.XXXXXX")
+  cp "$shot_png" "$dir/screen.png"
+  cp "$enlarged" "$dir/exporter-enlarged.png"
+  compare "$dir/screen.png" "$dir/exporter-enlarged.png" "$dir/diff.png" 2>/dev/null
+  NOTE="frame $k: $differing pixels differ; screen, exporter and diff kept in $dir"
+  return 1
+}
+
+# fill_run W H MOST FILTER WHAT [ABC_ARGS...]: the seeded piece in a window
+# of W x H: letters in the scene's place, black around, and, frozen (SIGSTOP)
+# once the exporter's hint is over, the place one of the exporter's frames
+# enlarged there.
+fill_run() {
+  local w=$1 h=$2 most=$3 filter=$4 what=$5 x y pw ph shot guess stop_ms
+  shift 5
+  host_start fill "$w" "$h" || return
+  read -r x y pw ph < <(place_of "$w" "$h" "$most")
+  abc_start_seeded --window-id "$HOST_ID" "$@" || {
+    check "abc starts under libfaketime" false
+    return
+  }
+  check "abc draws letters in a ${pw}x$ph place at ($x, $y) of the ${w}x$h window" \
+    wait_until "$FILL_START_SECONDS" letters_shown "$HOST_ID" "$w" "$h" "$LETTER_PIXELS_1TO1" "$x" "$y" "$pw" "$ph"
+  check "black around the scene" black_around "$HOST_ID" "$w" "$h" "$x" "$y" "$pw" "$ph"
+  sleep "$(awk -v left=$((LAUNCH_MS + COMPARE_AFTER_MS - $(now_ms))) 'BEGIN { print (left > 0 ? left / 1000 : 0) }')"
+  kill -STOP "$ABC_PID"
+  stop_ms=$(now_ms)
+  shot=$(desktop_tmp)/fill.rgb
+  window_rgb "$HOST_ID" "$shot" "$x" "$y" "$pw" "$ph"
+  kill -CONT "$ABC_PID"
+  guess=$(((stop_ms - LAUNCH_MS) / FRAME_INTERVAL_MS))
+  if exported_frames $((guess + 1)); then
+    check "$what" shows_frame_enlarged "$shot" "$pw" "$ph" "$guess" "$filter"
+  else
+    check "abc-frames makes the frames to compare with" false
+  fi
+  kill -TERM "$ABC_PID"
+  check "SIGTERM ends it with 0" ends_with "$END_SECONDS" 0
+  check "and it says nothing" stderr_empty "$ERR"
+  host_stop fill
+}
+
+row_fill() {
+  fill_run "$1" "$2" 0 triangle \
+    "the scene fills the window smoothly: the exporter's frame enlarged bilinearly, within $SMOOTH_TOLERANCE"
+}
+
 # ------------------------------------------------------------------- the run
 
 # run_row ROW: runs the row on a server of its own; fails only when the
 # server does not start.
 run_row() {
   desktop_cleanup
+  PLACE_MOST=0
+  DESKTOP_SCREEN_WIDTH=$STANDARD_SCREEN_WIDTH DESKTOP_SCREEN_HEIGHT=$STANDARD_SCREEN_HEIGHT
+  case $1 in
+    fill-4k | fill-1080 | whole-4k | no-render) DESKTOP_SCREEN_WIDTH=3840 DESKTOP_SCREEN_HEIGHT=2160 ;;
+  esac
   case $1 in
     depth15) desktop_xvfb_start 15 || return 1 ;;
     depth16) desktop_xvfb_start 16 || return 1 ;;
     depth8) desktop_xvfb_start 8 || return 1 ;;
     noshm) desktop_xvfb_start 24 -extension MIT-SHM || return 1 ;;
+    no-render) desktop_xvfb_start 24 -extension RENDER || return 1 ;;
     other-screen) desktop_xvfb_start 24 -screen 1 640x480x24 || return 1 ;;
     # A settings dialog's preview lies in a window that a manager manages.
     preview) desktop_start 24 || return 1 ;;
@@ -848,6 +1021,14 @@ run_row() {
     depth8) row_depth8 ;;
     other-screen) row_other_screen ;;
     lost) row_lost ;;
+    fill-4k) row_fill 3840 2160 ;;
+    fill-1080) row_fill 1920 1080 ;;
+    whole-4k)
+      fill_run 3840 2160 2 point "--scale 2: the exporter's frame in 2 x 2 squares, exactly" --scale 2
+      ;;
+    no-render)
+      fill_run 3840 2160 1000 point "without RENDER: the exporter's frame in 3 x 3 squares, exactly"
+      ;;
     *) check "row '$1' is known" false ;;
   esac
   return 0

@@ -52,9 +52,21 @@
 # ------------------------------------------------------------- the desktops
 
 # The screen every desktop runs on unless its row gives another, and the
-# help window's place on the main window.
+# windows' sizes and the help window's place on the main window at scale 1.
 STANDARD_SCREEN=("$DESKTOP_SCREEN_WIDTH" "$DESKTOP_SCREEN_HEIGHT")
-HELP_OFFSET=($((HELP_LEFT - MAIN_LEFT)) $((HELP_TOP - MAIN_TOP)))
+UNSCALED_MAIN=("$MAIN_WIDTH" "$MAIN_HEIGHT")
+UNSCALED_HELP=("$HELP_WIDTH" "$HELP_HEIGHT")
+UNSCALED_HELP_OFFSET=($((HELP_LEFT - MAIN_LEFT)) $((HELP_TOP - MAIN_TOP)))
+
+# scale_layout N WIDTH HEIGHT: the piece at scale N on a screen of that
+# size: every size and offset of its windows N times the one at scale 1.
+scale_layout() {
+  SCALE=$1
+  MAIN_WIDTH=$((UNSCALED_MAIN[0] * SCALE)) MAIN_HEIGHT=$((UNSCALED_MAIN[1] * SCALE))
+  HELP_WIDTH=$((UNSCALED_HELP[0] * SCALE)) HELP_HEIGHT=$((UNSCALED_HELP[1] * SCALE))
+  HELP_OFFSET=($((UNSCALED_HELP_OFFSET[0] * SCALE)) $((UNSCALED_HELP_OFFSET[1] * SCALE)))
+  display_layout "$2" "$3" ""
+}
 
 # display_layout WIDTH HEIGHT MONITOR: the screen a desktop runs on, and the
 # monitor ("X Y WIDTH HEIGHT", empty for the whole screen) the piece belongs
@@ -94,8 +106,8 @@ desktop_defaults() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh READY_AFTER_MS=0 ACTIVE=yes
   KEYS_ON=program CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
   BACKDROP_POINT_AT=corner
-  WATCH_PLACES=no
-  display_layout "${STANDARD_SCREEN[@]}" ""
+  WATCH_PLACES=no SCALE_FROM=""
+  scale_layout 1 "${STANDARD_SCREEN[@]}"
 }
 
 # Runs MANAGER on Xvfb at DEPTH, or nothing where MANAGER is empty.
@@ -693,6 +705,150 @@ session() {
   check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
   check "nothing on stderr" test ! -s "$LOG"
   stop_abc
+}
+
+# ------------------------------------------------------ the piece at a scale
+
+# The seeded run's shot of a scaled main window is taken this long after
+# the window is seen, once it shows a frame (the hint, drawn by the font
+# and so no enlarged frame, shows 2 s after the start; its rows are left
+# out where it may show).
+SCALED_SHOT_MS=800
+
+# scale_source_on: the session asks for scale SCALE the way SCALE_FROM says:
+# option (--scale), gdk (GDK_SCALE) or xft (the Xft.dpi resource, as xrdb
+# loads it).
+scale_source_on() {
+  case $SCALE_FROM in
+    option) ABC_ARGS=(--scale "$SCALE") ;;
+    gdk) export GDK_SCALE=$SCALE ;;
+    xft) printf 'Xft.dpi:\t%d\n' $((96 * SCALE)) | xrdb -merge ;;
+  esac
+}
+
+scale_source_off() {
+  ABC_ARGS=()
+  unset GDK_SCALE
+}
+
+# scaled_shot_rgb OUT: the main window's pixels, raw 8-bit RGB.
+scaled_shot_rgb() {
+  local dump
+  dump=$(desktop_tmp)/scaled.xwd
+  xwd -id "$MAIN" -silent >"$dump" && xwd_region_rgb "$dump" 0 0 "$MAIN_WIDTH" "$MAIN_HEIGHT" "$1"
+}
+
+# scaled_frame_drawn OUT: the main window shows more than black.
+scaled_frame_drawn() {
+  scaled_shot_rgb "$1" || return 1
+  [[ $(convert -size "${MAIN_WIDTH}x$MAIN_HEIGHT" -depth 8 "rgb:$1" -format '%[fx:maxima]' info:) != 0 ]]
+}
+
+# enlarged_frame_shown SHOT: the shot is one of the exporter's frames for
+# the seeded run enlarged by whole pixels (SCALE x SCALE squares), exactly,
+# outside the hint's rows; the frame is found from the shot's squares and
+# the pair and a diff image are kept where they differ.
+enlarged_frame_shown() {
+  local shot=$1 dir w=${UNSCALED_MAIN[0]} h=${UNSCALED_MAIN[1]} squares k frame enlarged
+  dir=$(desktop_tmp)/scaled-frames
+  mkdir -p "$dir"
+  squares=$dir/squares.rgb
+  # Each square's top-left pixel: the frame, if the squares are whole.
+  convert -size "${MAIN_WIDTH}x$MAIN_HEIGHT" -depth 8 "rgb:$shot" -sample "${w}x$h!" -depth 8 "rgb:$squares"
+  "$FRAMES_TOOL" --seed "$FAKE_SEED" --out "$dir" --frames "$SCALED_FRAMES" >"$dir/exporter.log" 2>&1 || {
+    NOTE="abc-frames failed"
+    return 1
+  }
+  # body_of cuts pictures of the main window's size at scale 1.
+  MAIN_WIDTH=$w MAIN_HEIGHT=$h body_of "$squares" "$dir/squares-body.rgb"
+  for ((k = 0; k < SCALED_FRAMES; k++)); do
+    frame=$dir/frame.rgb
+    convert "$(printf '%s/frame-%05d.png' "$dir" "$k")" -depth 8 "rgb:$frame"
+    MAIN_WIDTH=$w MAIN_HEIGHT=$h body_of "$frame" "$dir/frame-body.rgb"
+    cmp -s "$dir/squares-body.rgb" "$dir/frame-body.rgb" || continue
+    enlarged=$dir/enlarged.rgb
+    convert -size "${w}x$h" -depth 8 "rgb:$frame" -sample "${MAIN_WIDTH}x$MAIN_HEIGHT!" -depth 8 "rgb:$enlarged"
+    # The hint, drawn by the font at the scale, is no enlarged frame: its
+    # rows are left out when it shows.
+    without_hint_rows "$shot" "$dir/shot-body.rgb"
+    without_hint_rows "$enlarged" "$dir/enlarged-body.rgb"
+    if cmp -s "$dir/shot-body.rgb" "$dir/enlarged-body.rgb"; then
+      NOTE="frame $k"
+      return 0
+    fi
+    NOTE="frame $k's squares, but not whole squares"
+    keep_scaled_mismatch "$shot" "$enlarged"
+    return 1
+  done
+  NOTE="no exported frame among the first $SCALED_FRAMES"
+  keep_scaled_mismatch "$shot" "$shot"
+  return 1
+}
+
+# without_hint_rows RGB OUT: a main window's picture at the scale without
+# the hint's rows.
+without_hint_rows() {
+  local line=$((MAIN_WIDTH * BYTES_PER_RGB))
+  {
+    head -c $((HINT_TOP * SCALE * line)) "$1"
+    tail -c $(((UNSCALED_MAIN[1] - HINT_TOP - HINT_ROWS) * SCALE * line)) "$1"
+  } >"$2"
+}
+
+keep_scaled_mismatch() {
+  local dir
+  dir=$(mktemp -d "${TMPDIR:-/tmp}/abc-scaled-mismatch.XXXXXX")
+  convert -size "${MAIN_WIDTH}x$MAIN_HEIGHT" -depth 8 "rgb:$1" "$dir/screen.png"
+  convert -size "${MAIN_WIDTH}x$MAIN_HEIGHT" -depth 8 "rgb:$2" "$dir/exporter-enlarged.png"
+  compare "$dir/screen.png" "$dir/exporter-enlarged.png" "$dir/diff.png" 2>/dev/null
+  NOTE+="; screen, exporter and diff kept in $dir"
+}
+
+# The exporter's frames a scaled shot is looked for among: the shot comes
+# about a second after the start, seconds later on a loaded machine.
+SCALED_FRAMES=150
+
+# One session at scale SCALE (see session), then the pixels: started with
+# its random seed fixed, the main window shows the exporter's frame
+# enlarged by whole pixels.
+scaled_session() {
+  local library shot seen_ms
+  scale_source_on
+  session
+  library=$(faketime_library) || {
+    skip "the pixels at scale $SCALE" "libfaketime is not installed"
+    scale_source_off
+    return
+  }
+  start_abc LD_PRELOAD="$library" FAKETIME="$FAKE_DAY_TIME" FAKETIME_DONT_FAKE_MONOTONIC=1 TZ=UTC
+  if check "seeded: shows its main window" abc_windows_shown; then
+    seen_ms=$(now_ms)
+    check "seeded: main window $MAIN_WIDTH x $MAIN_HEIGHT" \
+      wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
+    sleep_until_after_ms "$seen_ms" "$SCALED_SHOT_MS"
+    shot=$(desktop_tmp)/scaled-shot.rgb
+    # On a loaded machine the first frame may come later; the shot is
+    # taken with the program stopped, so that it holds one whole frame.
+    wait_until "$EVENT_SECONDS" scaled_frame_drawn "$shot"
+    kill -STOP "$ABC_PID"
+    local read_ok=yes
+    scaled_shot_rgb "$shot" || read_ok=no
+    kill -CONT "$ABC_PID"
+    if [[ $read_ok == yes ]]; then
+      check "its pixels are the exporter's frame, each pixel a $SCALE x $SCALE square" \
+        enlarged_frame_shown "$shot"
+    else
+      check "the main window can be read" false
+    fi
+  fi
+  stop_abc
+  scale_source_off
+}
+
+# sleep_until_after_ms START_MS DELAY_MS: sleeps until DELAY_MS after START_MS.
+sleep_until_after_ms() {
+  local left=$(($1 + $2 - $(now_ms)))
+  if ((left > 0)); then sleep "$((left / 1000)).$(printf '%03d' $((left % 1000)))"; fi
 }
 
 # ------------------------------------------------------------------ the rows

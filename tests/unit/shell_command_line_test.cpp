@@ -31,6 +31,7 @@ struct ParseCase {
   // The value of XSCREENSAVER_WINDOW (null: unset), and where the piece runs.
   const char* screensaver_window = nullptr;
   HostWindow host = {};
+  std::optional<int> scale = std::nullopt;
 };
 
 class ParseCommandLineTest : public ::testing::TestWithParam<ParseCase> {};
@@ -42,6 +43,7 @@ TEST_P(ParseCommandLineTest, ReadsTheArguments) {
   EXPECT_EQ(command.offending, c.offending);
   EXPECT_EQ(command.host.kind, c.host.kind);
   EXPECT_EQ(command.host.id, c.host.id);
+  EXPECT_EQ(command.scale, c.scale);
 }
 
 using A = CommandAction;
@@ -140,7 +142,23 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"WindowIdBadVariable", {"--root"}, A::kBadWindowId, "0xq", "0xq"},
         // Help still answers first; a plain argument is still unexpected.
         ParseCase{"HelpWithRoot", {"--root", "--help"}, A::kShowHelp, ""},
-        ParseCase{"RootWithPlain", {"--root", "file"}, A::kUnexpectedArgument, "file"}),
+        ParseCase{"RootWithPlain", {"--root", "file"}, A::kUnexpectedArgument, "file"},
+        // The scale, on the desktop and in a host's window; a wrong one is a
+        // usage error that names the value (or the option, when it has none).
+        ParseCase{"Scale", {"--scale", "2"}, A::kRunPiece, "", nullptr, {}, 2},
+        ParseCase{"ScaleJoined", {"--scale=4"}, A::kRunPiece, "", nullptr, {}, 4},
+        ParseCase{"ScaleOnRoot", {"--root", "--scale", "1"}, A::kRunPiece, "", nullptr, kOnRoot, 1},
+        ParseCase{"ScaleLastWins", {"--scale=2", "--scale=3"}, A::kRunPiece, "", nullptr, {}, 3},
+        ParseCase{"ScaleZero", {"--scale", "0"}, A::kBadScale, "0"},
+        ParseCase{"ScaleFive", {"--scale", "5"}, A::kBadScale, "5"},
+        ParseCase{"ScaleWord", {"--scale", "x"}, A::kBadScale, "x"},
+        ParseCase{"ScaleSigned", {"--scale", "+2"}, A::kBadScale, "+2"},
+        ParseCase{"ScaleFraction", {"--scale=1.5"}, A::kBadScale, "1.5"},
+        ParseCase{"ScaleHuge", {"--scale", "99999999999"}, A::kBadScale, "99999999999"},
+        ParseCase{"ScaleMissing", {"--scale"}, A::kMissingValue, "--scale"},
+        ParseCase{"ScaleEmpty", {"--scale="}, A::kMissingValue, "--scale"},
+        ParseCase{"ScaleBeforeHelp", {"--scale", "0", "--help"}, A::kBadScale, "0"},
+        ParseCase{"ScaleSingleDash", {"-scale", "2"}, A::kUnknownOption, "-scale"}),
     [](const ::testing::TestParamInfo<ParseCase>& info) { return std::string(info.param.name); });
 
 // A temporary file standing in for a standard stream.
@@ -190,25 +208,36 @@ TEST_P(AnswerCommandLineTest, WritesOneStreamAndExits) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, AnswerCommandLineTest,
     ::testing::Values(
-        AnswerCase{"Help", {A::kShowHelp, "", {}}, kExitOk, true, "Usage: abc"},
-        AnswerCase{"Version", {A::kShowVersion, "", {}}, kExitOk, true, "abc " ABC_PROJECT_VERSION},
+        AnswerCase{"Help", {A::kShowHelp, "", {}, {}}, kExitOk, true, "Usage: abc"},
+        AnswerCase{
+            "Version", {A::kShowVersion, "", {}, {}}, kExitOk, true, "abc " ABC_PROJECT_VERSION},
         AnswerCase{"BadWindowId",
-                   {A::kBadWindowId, "zz", {}},
+                   {A::kBadWindowId, "zz", {}, {}},
                    kExitBadWindow,
                    false,
                    "abc: 'zz' is not a window id to draw in"},
         AnswerCase{"Unknown",
-                   {A::kUnknownOption, "--bogus", {}},
+                   {A::kUnknownOption, "--bogus", {}, {}},
                    kExitUsage,
                    false,
                    "unknown option '--bogus'; try 'abc --help'"},
         AnswerCase{"MissingValue",
-                   {A::kMissingValue, "--window-id", {}},
+                   {A::kMissingValue, "--window-id", {}, {}},
                    kExitUsage,
                    false,
                    "abc: option '--window-id' needs a window id; try 'abc --help'"},
+        AnswerCase{"BadScale",
+                   {A::kBadScale, "5", {}, {}},
+                   kExitUsage,
+                   false,
+                   "abc: '5' is not a scale (give --scale a whole number from 1 to 4)"},
+        AnswerCase{"ScaleWithoutValue",
+                   {A::kMissingValue, "--scale", {}, {}},
+                   kExitUsage,
+                   false,
+                   "abc: option '--scale' needs a value, a whole number from 1 to 4"},
         AnswerCase{"Unexpected",
-                   {A::kUnexpectedArgument, "file", {}},
+                   {A::kUnexpectedArgument, "file", {}, {}},
                    kExitUsage,
                    false,
                    "unexpected argument 'file'"}),
@@ -223,9 +252,10 @@ TEST(CommandLineTexts, VersionIsOneLineWithTheProjectVersion) {
 TEST(CommandLineTexts, HelpListsOptionsKeysAndExitCodes) {
   constexpr std::size_t kTerminalColumns = 80;
   const std::string help = HelpText();
-  for (const char* item : {"--help", "-h,", "--version", "--root", "-root", "--window-id",
-                           " -window-id", "XSCREENSAVER_WINDOW", "Left arrow", "Right arrow", "F1",
-                           "Escape", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
+  for (const char* item :
+       {"--help", "-h,", "--version", "--root", "-root", "--window-id", " -window-id",
+        "XSCREENSAVER_WINDOW", "--scale N", "GDK_SCALE", "Xft.dpi", "Left arrow", "Right arrow",
+        "F1", "Escape", "\n  0  ", "\n  1  ", "\n  2  ", "\n  3  "}) {
     EXPECT_NE(help.find(item), std::string::npos) << item;
   }
   std::size_t start = 0;
@@ -241,7 +271,7 @@ TEST(CommandLineTexts, UnwritableOutputFails) {
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> full(std::fopen("/dev/full", "w"), &std::fclose);
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
   Stream err;
-  EXPECT_EQ(AnswerCommandLine(CommandLine{A::kShowHelp, "", {}}, full.get(), err.file.get()),
+  EXPECT_EQ(AnswerCommandLine(CommandLine{A::kShowHelp, "", {}, {}}, full.get(), err.file.get()),
             kExitCannotWrite);
   EXPECT_NE(err.Text().find("cannot write"), std::string::npos);
 }

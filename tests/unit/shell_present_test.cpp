@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/enlarge.h"
 #include "scene/frame.h"
 #include "scene/picture_list.h"
 #include "shell_test_support.h"
@@ -88,7 +89,7 @@ std::optional<std::string> ScreenMismatch(const MemoryBackend& backend, const Su
   }
   std::optional<Rect> hint;
   if (Fenetre->Panel != nullptr && Fenetre->Panel->Visible()) {
-    hint = Fenetre->Panel->ClientRectInForm();
+    hint = Fenetre->Panel->ScreenRectInForm();
   }
   const SurfaceView shown = main.shown.View();
   const SurfaceView pixels = main.pixels.View();
@@ -132,23 +133,36 @@ struct PresentCase {
   const char* name;
   std::uint32_t end_ms;
   std::function<void(MemoryBackend&)> script;
+  // At a scale above 1 the screen must show each frame enlarged by whole
+  // pixels, on a screen the window fits.
+  int scale = 1;
 };
+
+constexpr Size kLargeScreen{3840, 2160};
 
 class ScreenShowsEveryFrame : public ProgramTest,
                               public ::testing::WithParamInterface<PresentCase> {};
 
 TEST_P(ScreenShowsEveryFrame, AsAWholeRedrawWouldDrawIt) {
   const PresentCase& c = GetParam();
-  MemoryBackend backend;
+  const PixelScale scale(c.scale);
+  MemoryBackend backend(c.scale == 1 ? Size{1024, 768} : kLargeScreen);
+  backend.pixel_scale = scale;
   c.script(backend);
   backend.SetEndOfTime(c.end_ms);
   WholeFrame whole(backend.DesktopFormat());
+  Surface enlarged(scale.ToScreen(kMainWidth), scale.ToScreen(kMainHeight),
+                   backend.DesktopFormat());
   int compared = 0;
   OnEachFrame(backend, [&](std::uint32_t now_ms) {
     if (Fenetre->DXDraw == nullptr) return;  // the very last frame of the leave sequence
     const Surface* frame = whole.AfterFrame();
     if (frame == nullptr) return;
     ++compared;
+    if (c.scale > 1) {
+      EnlargeInto(enlarged.View(), enlarged.View().Whole(), frame->View(), Point{}, scale);
+      frame = &enlarged;
+    }
     const std::optional<std::string> mismatch = ScreenMismatch(backend, *frame);
     ASSERT_FALSE(mismatch.has_value()) << "frame at " << now_ms << " ms: " << *mismatch;
   });
@@ -203,7 +217,29 @@ INSTANTIATE_TEST_SUITE_P(
                     [](MemoryBackend& b) { b.At(kLettersReachUpMs, Action::kKeyDown, vk::kF1); }},
         // Escape: the letter slides out and the word fades to the end.
         PresentCase{"Leaving", 60000,
-                    [](MemoryBackend& b) { b.At(kFirstKeyMs, Action::kKeyUp, vk::kEscape); }}),
+                    [](MemoryBackend& b) { b.At(kFirstKeyMs, Action::kKeyUp, vk::kEscape); }},
+        // At scale 2: each frame pixel a 2 x 2 square, whatever moves, is
+        // exposed (at odd screen pixels too), lost, or covered by the hint
+        // and a help window.
+        PresentCase{"ArrowsAtScale2", 4000,
+                    [](MemoryBackend& b) {
+                      Keys(b, kFirstKeyMs, vk::kLeft, 3, 40);
+                      Keys(b, 2050, vk::kRight, 5, 10);
+                    },
+                    2},
+        PresentCase{"ExposesAtScale2", 3000,
+                    [](MemoryBackend& b) {
+                      b.ExposeAt(kFirstKeyMs, kMain, Rect{101, 301, 803, 999});
+                      b.ExposeAt(1550, kMain, Rect{0, 0, 1600, 1200});
+                      b.At(2050, Action::kLosePixels);
+                    },
+                    2},
+        PresentCase{"HintAtScale2", kHintFirstTickMs + kHintShownMs + 600, [](MemoryBackend&) {},
+                    2},
+        PresentCase{"HelpWindowAtScale2", kLettersReachUpMs + kHelpShownMs + 800,
+                    [](MemoryBackend& b) { b.At(kLettersReachUpMs, Action::kKeyDown, vk::kF1); },
+                    2},
+        PresentCase{"FramesAtScale3", 3000, [](MemoryBackend&) {}, 3}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Frames that change little send little: after the first, no frame of the

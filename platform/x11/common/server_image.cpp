@@ -58,17 +58,18 @@ SurfaceView ServerImage::Pixels() {
   return shared_ != nullptr ? shared_->Pixels() : copied_.View();
 }
 
-void ServerImage::Send(std::span<const Rect> rects, Point at) {
+void ServerImage::Send(std::span<const Rect> rects, Point at, Drawable drawable) {
   if (shared_ != nullptr) {
-    shared_->Send(rects, at);
+    shared_->Send(rects, at, drawable);
     return;
   }
+  const Drawable to = drawable != None ? drawable : window_;
   const Rect whole{0, 0, size_.width, size_.height};
   bool sent = false;
   for (const Rect& rect : rects) {
     const Rect r = rect.Intersect(whole);
     if (r.Empty()) continue;
-    XPutImage(display_, window_, gc_, image_, r.left, r.top, r.left + at.x, r.top + at.y,
+    XPutImage(display_, to, gc_, image_, r.left, r.top, r.left + at.x, r.top + at.y,
               static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()));
     sent = true;
   }

@@ -38,8 +38,9 @@ class ServerImage {
   // (see SharedPixels::Pixels).
   SurfaceView Pixels();
   // Sends the rectangles (clipped to the picture) with the picture's
-  // top-left corner at `at` in the window.
-  void Send(std::span<const Rect> rects, Point at);
+  // top-left corner at `at` in the window, or in `drawable` (a pixmap of the
+  // window's depth) when one is given.
+  void Send(std::span<const Rect> rects, Point at, Drawable drawable = None);
   // Whether `event` is the server's report that it has read shared pixels
   // (of this picture or another one).
   bool IsReadReport(const XEvent& event) const {

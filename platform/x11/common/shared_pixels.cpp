@@ -119,7 +119,8 @@ SurfaceView SharedPixels::Pixels() {
   return view_;
 }
 
-void SharedPixels::Send(std::span<const Rect> rects, Point at) {
+void SharedPixels::Send(std::span<const Rect> rects, Point at, Drawable drawable) {
+  const Drawable to = drawable != None ? drawable : window_;
   const Rect whole{0, 0, view_.width, view_.height};
   const Rect* last = nullptr;
   for (const Rect& rect : rects) {
@@ -132,8 +133,11 @@ void SharedPixels::Send(std::span<const Rect> rects, Point at) {
     // Only the last update asks for the report: the server handles the
     // program's requests in order, so by then it has read them all.
     const bool report = &rect == last;
-    if (report) unread_request_ = NextRequest(display_);
-    XShmPutImage(display_, window_, gc_, image_, r.left, r.top, r.left + at.x, r.top + at.y,
+    if (report) {
+      unread_request_ = NextRequest(display_);
+      unread_drawable_ = to;
+    }
+    XShmPutImage(display_, to, gc_, image_, r.left, r.top, r.left + at.x, r.top + at.y,
                  static_cast<unsigned>(r.Width()), static_cast<unsigned>(r.Height()),
                  report ? True : False);
   }
@@ -143,7 +147,7 @@ void SharedPixels::Send(std::span<const Rect> rects, Point at) {
 bool SharedPixels::ReportsLastSend(const XEvent& event) const {
   if (unread_request_ == 0 || event.type != completion_type_) return false;
   const auto& completion = reinterpret_cast<const XShmCompletionEvent&>(event);
-  return completion.drawable == window_ && completion.serial >= unread_request_;
+  return completion.drawable == unread_drawable_ && completion.serial >= unread_request_;
 }
 
 void SharedPixels::Observe(const XEvent& event) {

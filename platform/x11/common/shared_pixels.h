@@ -42,10 +42,11 @@ class SharedPixels {
   // The pixels, once the server has read what was sent last, or the wait
   // for that has passed its deadline.
   SurfaceView Pixels();
-  // Sends the rectangles (clipped to the pixels) to the window, the pixels'
-  // top-left corner at `at` in the window; the server reports when it has
+  // Sends the rectangles (clipped to the pixels) to the window, or to
+  // `drawable` (a pixmap of the window's depth) when one is given, the
+  // pixels' top-left corner at `at` there; the server reports when it has
   // read them.
-  void Send(std::span<const Rect> rects, Point at = Point{});
+  void Send(std::span<const Rect> rects, Point at = Point{}, Drawable drawable = None);
   // Whether `event` is the server's report that it has read pixels sent
   // (for this window or another one).
   bool IsReadReport(const XEvent& event) const { return event.type == completion_type_; }
@@ -70,6 +71,8 @@ class SharedPixels {
   // The request that sent the pixels last, while the server may still read
   // them; 0 once it has reported.
   unsigned long unread_request_ = 0;
+  // Where the pixels were sent last.
+  Drawable unread_drawable_ = None;
 };
 
 }  // namespace abc::x11

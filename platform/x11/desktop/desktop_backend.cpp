@@ -6,6 +6,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -44,11 +45,12 @@ class DesktopBackend final : public Backend {
   DesktopBackend& operator=(const DesktopBackend&) = delete;
   ~DesktopBackend() override;
 
-  bool Open(std::string& error, const volatile sig_atomic_t* early_signal);
+  bool Open(std::string& error, ScaleRequest scale, const volatile sig_atomic_t* early_signal);
 
   std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
   bool NextEvent(Event& event) override { return pump_->NextEvent(event); }
+  PixelScale Scale() const override { return scale_; }
   Rect PrimaryMonitor() override { return screen_layout_->PrimaryMonitor(); }
   const PixelFormat& DesktopFormat() override { return connection_.DesktopFormat(); }
 
@@ -70,6 +72,9 @@ class DesktopBackend final : public Backend {
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 
  private:
+  // The scale, from the request and what the display says (see
+  // CreateDesktopBackend).
+  void ChooseScale(ScaleRequest request);
   void PaintBackground(WindowRecord& record);
   // Lets go of a hidden window's pixels (see HideWindows).
   void ReleasePixels(WindowRecord& record);
@@ -89,6 +94,7 @@ class DesktopBackend final : public Backend {
   // Refused once the server has not shared a window's pixels: it is not
   // asked again.
   x11::Sharing sharing_ = x11::Sharing::kTry;
+  PixelScale scale_;
 };
 
 DesktopBackend::~DesktopBackend() {
@@ -114,7 +120,8 @@ DesktopBackend::~DesktopBackend() {
   x11::RestoreSessionSignalHandlers();
 }
 
-bool DesktopBackend::Open(std::string& error, const volatile sig_atomic_t* early_signal) {
+bool DesktopBackend::Open(std::string& error, ScaleRequest scale,
+                          const volatile sig_atomic_t* early_signal) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
   x11::InstallSessionSignalHandlers(x11::ResetSignal::kIgnored, early_signal);
@@ -129,6 +136,7 @@ bool DesktopBackend::Open(std::string& error, const volatile sig_atomic_t* early
   // The screen's layout selects the root's events before the window-manager
   // rules, which keep what the connection hears from the root from then on.
   screen_layout_.emplace(display_);
+  ChooseScale(scale);
   window_manager_.emplace(display_, clock_, x11::ScreenLayout::kRootEvents);
   pointer_.emplace(display_);
   events_.emplace(
@@ -171,6 +179,22 @@ WindowHandle DesktopBackend::CreateWindow(const WindowSpec& spec) {
   PaintBackground(*windows_.Find(handle));
   XFlush(display_);
   return handle;
+}
+
+void DesktopBackend::ChooseScale(ScaleRequest request) {
+  // Xlib read the resources when it opened the display: no question to the
+  // server here.
+  const char* resources = XResourceManagerString(display_);
+  request.resources = resources != nullptr ? resources : "";
+  const Rect monitor = screen_layout_->PrimaryMonitor();
+  const ScaleChoice choice = ChooseDesktopScale(request, Size{monitor.Width(), monitor.Height()});
+  scale_ = choice.scale;
+  if (choice.option_cut_from != 0) {
+    std::fprintf(stderr,
+                 "abc: --scale %d does not fit the %d x %d monitor; the piece is shown at "
+                 "scale %d\n",
+                 choice.option_cut_from, monitor.Width(), monitor.Height(), scale_.Factor());
+  }
 }
 
 void DesktopBackend::PaintBackground(WindowRecord& record) {
@@ -333,15 +357,15 @@ bool DesktopBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle windo
 
 void DesktopBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
   x11::ShowErrorBox(display_, window_manager_->KnownAtoms(), windows_.ErrorBoxOwner(), caption,
-                    message);
+                    message, scale_);
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateDesktopBackend(std::string& error,
+std::unique_ptr<Backend> CreateDesktopBackend(std::string& error, ScaleRequest scale,
                                               const volatile sig_atomic_t* early_signal) {
   auto backend = std::make_unique<DesktopBackend>();
-  if (!backend->Open(error, early_signal)) return nullptr;
+  if (!backend->Open(error, scale, early_signal)) return nullptr;
   return backend;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/backend.h"
+#include "platform/scale_choice.h"
 
 namespace abc {
 
@@ -18,7 +19,12 @@ namespace abc {
 // SIGUSR1 (ignored), which it installs before anything else, and the Xlib
 // error handlers.
 // `early_signal`: see InstallSessionSignalHandlers (session_signals.h).
-std::unique_ptr<Backend> CreateDesktopBackend(std::string& error,
+//
+// The scale (Backend::Scale) is chosen once the display is open, from
+// `scale` (see ChooseDesktopScale), whose resources the backend reads from
+// the display; when --scale asked for more than the primary monitor holds,
+// one line on stderr says what is shown instead.
+std::unique_ptr<Backend> CreateDesktopBackend(std::string& error, ScaleRequest scale = {},
                                               const volatile sig_atomic_t* early_signal = nullptr);
 
 }  // namespace abc

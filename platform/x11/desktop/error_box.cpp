@@ -1,6 +1,5 @@
 #include "platform/x11/desktop/error_box.h"
 
-#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -18,7 +17,8 @@
 #include "platform/text/layout.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/session_signals.h"
-#include "platform/x11/wm/title.h"
+#include "platform/x11/wm/timings.h"
+#include "platform/x11/wm/window_properties.h"
 #include "platform/x11/wm/xlib_server.h"
 
 namespace abc::x11 {
@@ -38,21 +38,13 @@ constexpr int kButtonFrame = 2;
 constexpr int kTallestBox = 600;
 constexpr char kFontFamily[] = "sans-serif";
 constexpr char kButtonLabel[] = "OK";
+// The class desktops group the box under, with the program's other windows.
+constexpr char kClassName[] = "abc";
 // Raw pixel values of the drawing, in xrgb8888: the box is drawn in memory
 // first, then sent as a bitmap in the screen's black and white.
 constexpr std::uint32_t kPaper = 0xFFFFFFu;
 constexpr std::uint32_t kInk = 0x000000u;
 constexpr int kBitsPerByte = 8;
-constexpr int kPropertyFormat32 = 32;
-// How long the box waits to be shown before it asks again. A manager that
-// is starting up can sit on a map request that reached it while it took
-// over the screen until some other event reaches it (openbox 3.6 keeps
-// such a request in a queue of its own and looks at it only when its
-// connection next has something to read): the box would then never show,
-// and the program would wait for it forever. A second request is that
-// event. Asked again of a manager that is merely slow, it does no harm:
-// managers ignore a map request for a window they already show.
-constexpr std::uint64_t kMapRetryMs = 500;
 // How long a wait lasts once the box is shown: until the next event.
 constexpr int kNoTimeout = -1;
 
@@ -86,30 +78,40 @@ struct BoxPicture {
   Rect button;
 };
 
-BoxPicture DrawBox(std::string_view message) {
-  const std::unique_ptr<Font> font = Font::Open(kFontFamily, kTextHeight);
-  Surface paper(kBoxWidth, kTallestBox, kXrgb8888);
+// The box at the window system's scale: every length that many times
+// larger, and the text drawn by the font at that many times its height.
+BoxPicture DrawBox(std::string_view message, PixelScale scale) {
+  const int box_width = scale.ToScreen(kBoxWidth);
+  const int margin = scale.ToScreen(kMargin);
+  const int text_height_px = scale.ToScreen(kTextHeight);
+  const int button_width = scale.ToScreen(kButtonWidth);
+  const int button_height = scale.ToScreen(kButtonHeight);
+  const int button_gap = scale.ToScreen(kButtonGap);
+  const int button_frame = scale.ToScreen(kButtonFrame);
+  const int tallest_box = scale.ToScreen(kTallestBox);
+  const std::unique_ptr<Font> font = Font::Open(kFontFamily, text_height_px);
+  Surface paper(box_width, tallest_box, kXrgb8888);
   const SurfaceView view = paper.View();
   FillRect(view, view.Whole(), kPaper);
   int text_height = 0;
   if (font != nullptr) {
     const std::vector<std::string> paragraphs = Paragraphs(message);
-    const Rect text_box{kMargin, kMargin, kBoxWidth - kMargin,
-                        kTallestBox - kMargin - kButtonGap - kButtonHeight - kMargin};
+    const Rect text_box{margin, margin, box_width - margin,
+                        tallest_box - margin - button_gap - button_height - margin};
     const int lines = DrawParagraphs(*font, view, text_box, paragraphs, kInk);
     text_height = std::min(lines * font->LineHeight(), text_box.Height());
   }
   BoxPicture picture;
-  picture.width = kBoxWidth;
-  picture.height = kMargin + text_height + kButtonGap + kButtonHeight + kMargin;
+  picture.width = box_width;
+  picture.height = margin + text_height + button_gap + button_height + margin;
   picture.button =
-      Rect::FromSize((kBoxWidth - kButtonWidth) / 2, picture.height - kMargin - kButtonHeight,
-                     kButtonWidth, kButtonHeight);
-  FillRect(view, Rect{0, picture.button.top, kBoxWidth, kTallestBox}, kPaper);
-  FrameRect(view, picture.button, kButtonFrame, kInk);
+      Rect::FromSize((box_width - button_width) / 2, picture.height - margin - button_height,
+                     button_width, button_height);
+  FillRect(view, Rect{0, picture.button.top, box_width, tallest_box}, kPaper);
+  FrameRect(view, picture.button, button_frame, kInk);
   if (font != nullptr) {
-    font->DrawLine(view, picture.button.left + (kButtonWidth - font->TextWidth(kButtonLabel)) / 2,
-                   picture.button.top + (kButtonHeight - font->LineHeight()) / 2, kButtonLabel,
+    font->DrawLine(view, picture.button.left + (button_width - font->TextWidth(kButtonLabel)) / 2,
+                   picture.button.top + (button_height - font->LineHeight()) / 2, kButtonLabel,
                    kInk);
   }
   picture.bytes_per_row = (picture.width + kBitsPerByte - 1) / kBitsPerByte;
@@ -130,7 +132,7 @@ BoxPicture DrawBox(std::string_view message) {
 class ErrorBox {
  public:
   ErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::string_view caption,
-           std::string_view message);
+           std::string_view message, PixelScale scale);
   ~ErrorBox();
   ErrorBox(const ErrorBox&) = delete;
   ErrorBox& operator=(const ErrorBox&) = delete;
@@ -151,6 +153,7 @@ class ErrorBox {
   const Atoms& atoms_;
   BoxPicture picture_;
   ::Window window_ = None;
+  Rect bounds_;
   GC gc_ = nullptr;
   bool shown_ = false;
   bool button_held_ = false;
@@ -158,15 +161,16 @@ class ErrorBox {
 };
 
 ErrorBox::ErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::string_view caption,
-                   std::string_view message)
-    : display_(display), atoms_(atoms), picture_(DrawBox(message)) {
+                   std::string_view message, PixelScale scale)
+    : display_(display), atoms_(atoms), picture_(DrawBox(message, scale)) {
   const int screen = DefaultScreen(display_);
   // Centred on the screen: the owner lies there too, centred on its
   // monitor, and the box comes from the program's own knowledge rather than
   // a question to the server.
-  const int left = (DisplayWidth(display_, screen) - picture_.width) / 2;
-  const int top = (DisplayHeight(display_, screen) - picture_.height) / 2;
-  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), left, top,
+  bounds_ = Rect::FromSize((DisplayWidth(display_, screen) - picture_.width) / 2,
+                           (DisplayHeight(display_, screen) - picture_.height) / 2, picture_.width,
+                           picture_.height);
+  window_ = XCreateSimpleWindow(display_, RootWindow(display_, screen), bounds_.left, bounds_.top,
                                 static_cast<unsigned>(picture_.width),
                                 static_cast<unsigned>(picture_.height), 0,
                                 BlackPixel(display_, screen), WhitePixel(display_, screen));
@@ -188,35 +192,19 @@ ErrorBox::~ErrorBox() {
 }
 
 void ErrorBox::Describe(::Window owner, std::string_view caption) {
+  // A dialog of its owner, in front of it and of every window that stays on
+  // top, of one size where the program put it; it takes the keys from the
+  // manager, and answers a close asked by the manager. It answers neither
+  // pings nor WM_TAKE_FOCUS: its loop hears only its own window's events.
   wm::XlibServer server(display_);
-  wm::SetTitle(server, atoms_, window_, std::string(caption));
-  XWMHints hints{};
-  hints.flags = InputHint | StateHint;
-  hints.input = True;
-  hints.initial_state = NormalState;
-  XSetWMHints(display_, window_, &hints);
-  std::string name = "abc";
-  XClassHint class_hint{name.data(), name.data()};
-  XSetClassHint(display_, window_, &class_hint);
-  if (XSizeHints* size = XAllocSizeHints()) {
-    // One size, placed where the program put it.
-    size->flags = PPosition | PSize | PMinSize | PMaxSize;
-    size->min_width = size->max_width = picture_.width;
-    size->min_height = size->max_height = picture_.height;
-    XSetWMNormalHints(display_, window_, size);
-    XFree(size);
-  }
-  // A dialog of its owner, in front of it and of every window that stays
-  // on top.
-  const Atom type = atoms_[AtomName::kNetWmWindowTypeDialog];
-  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmWindowType], XA_ATOM, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&type), 1);
-  const Atom above = atoms_[AtomName::kNetWmStateAbove];
-  XChangeProperty(display_, window_, atoms_[AtomName::kNetWmState], XA_ATOM, kPropertyFormat32,
-                  PropModeReplace, reinterpret_cast<const unsigned char*>(&above), 1);
-  if (owner != None) XSetTransientForHint(display_, window_, owner);
-  Atom close = atoms_[AtomName::kWmDeleteWindow];
-  XSetWMProtocols(display_, window_, &close, 1);
+  wm::SetName(server, atoms_, window_, std::string(caption), kClassName);
+  wm::SetType(server, atoms_, window_, wm::WindowType::kDialog);
+  wm::SetOwner(server, window_, owner);
+  constexpr std::array kStates = {AtomName::kNetWmStateAbove};
+  wm::SetStates(server, atoms_, window_, kStates);
+  wm::SetFixedPlace(server, window_, bounds_);
+  wm::SetInputModel(server, atoms_, window_, wm::InputModel::kPassive, None,
+                    wm::PingAnswer::kNotAnswered);
 }
 
 void ErrorBox::Run() {
@@ -234,14 +222,18 @@ void ErrorBox::Run() {
       Handle(event);
       continue;
     }
+    // Until it is shown, the box asks to be shown again every so often: a
+    // manager that is starting up can sit on the first request (see
+    // wm::kMapRetryMs), and the program would then wait for a box nobody
+    // sees.
     int timeout_ms = kNoTimeout;
     if (!shown_) {
       const std::uint64_t now_ms = clock.NowMs();
-      if (now_ms - map_asked_ms >= kMapRetryMs) {
+      if (now_ms - map_asked_ms >= wm::kMapRetryMs) {
         XMapRaised(display_, window_);
         map_asked_ms = now_ms;
       }
-      timeout_ms = static_cast<int>(map_asked_ms + kMapRetryMs - now_ms);
+      timeout_ms = static_cast<int>(map_asked_ms + wm::kMapRetryMs - now_ms);
     }
     XFlush(display_);
     std::array<pollfd, 2> fds = watched;
@@ -317,14 +309,14 @@ void ErrorBox::Paint() {
 }  // namespace
 
 void ShowErrorBox(Display* display, const Atoms& atoms, ::Window owner, std::string_view caption,
-                  std::string_view message) {
+                  std::string_view message, PixelScale scale) {
   // Logs and scripts see why on stderr, one line like the program's other
   // messages there, whether or not anyone sees the box.
   std::string line(message);
   std::replace_if(
       line.begin(), line.end(), [](char c) { return c == '\n' || c == '\r'; }, ' ');
   std::fprintf(stderr, "abc: %s\n", line.c_str());
-  ErrorBox box(display, atoms, owner, caption, message);
+  ErrorBox box(display, atoms, owner, caption, message, scale);
   box.Run();
 }
 

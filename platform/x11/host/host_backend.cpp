@@ -39,7 +39,8 @@ class HostBackend final : public Backend {
   HostBackend& operator=(const HostBackend&) = delete;
   ~HostBackend() override;
 
-  bool Open(std::string& error, const HostWindow& host, const volatile sig_atomic_t* early_signal);
+  bool Open(std::string& error, const HostWindow& host, HostScaling scaling,
+            const volatile sig_atomic_t* early_signal);
 
   std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
@@ -96,7 +97,7 @@ HostBackend::~HostBackend() {
   x11::RestoreSessionSignalHandlers();
 }
 
-bool HostBackend::Open(std::string& error, const HostWindow& host,
+bool HostBackend::Open(std::string& error, const HostWindow& host, HostScaling scaling,
                        const volatile sig_atomic_t* early_signal) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
@@ -114,7 +115,7 @@ bool HostBackend::Open(std::string& error, const HostWindow& host,
   if (!target.has_value()) return false;
   x11::WatchWindowLoss(target->window);
   format_ = target->format;
-  scene_.emplace(display_, *target);
+  scene_.emplace(display_, *target, scaling);
   events_.emplace(*scene_);
   pump_.emplace(display_, clock_, *events_);
   return true;
@@ -231,9 +232,10 @@ void HostBackend::ShowErrorBox(std::string_view caption, std::string_view messag
 }  // namespace
 
 std::unique_ptr<Backend> CreateHostBackend(std::string& error, const HostWindow& host,
+                                           HostScaling scaling,
                                            const volatile sig_atomic_t* early_signal) {
   auto backend = std::make_unique<HostBackend>();
-  if (!backend->Open(error, host, early_signal)) return nullptr;
+  if (!backend->Open(error, host, scaling, early_signal)) return nullptr;
   return backend;
 }
 

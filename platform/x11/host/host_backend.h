@@ -17,7 +17,9 @@ namespace abc {
 // with one plain sentence naming the cause (no display; no such window; a
 // window of another screen). Signals and `early_signal` as
 // CreateDesktopBackend, but SIGUSR1 becomes one kSceneReset event.
+// `scaling`: how the scene fills a window larger than itself.
 std::unique_ptr<Backend> CreateHostBackend(std::string& error, const HostWindow& host,
+                                           HostScaling scaling = HostScaling{},
                                            const volatile sig_atomic_t* early_signal = nullptr);
 
 }  // namespace abc

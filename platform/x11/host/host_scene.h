@@ -1,11 +1,14 @@
 // The scene shown in a host's window. The program draws into the scene's
 // pixels, which keep the scene's own size whatever the window's; they are
-// sent to the window centred at 1:1 when the scene fits, else through a
-// copy shrunk to fit (scene_layout.h). The black around the scene is
-// painted by the server, only where the window needs it painted: once
-// after a change of size and where the server lost the window's contents,
-// never with each frame, so that neither the program's work nor its memory
-// grows with the window.
+// sent to the window centred: at 1:1, through a copy shrunk to fit, or
+// enlarged (scene_layout.h). The server enlarges them itself where it has
+// the RENDER extension (render_enlarger.h); without it the scene shows in
+// whole pixels, enlarged by the program a band of rows at a time, and a
+// smooth fill becomes the largest whole factor that fits. The black around
+// the scene is painted by the server, only where the window needs it
+// painted: once after a change of size and where the server lost the
+// window's contents, never with each frame, so that neither the program's
+// memory nor what it sends each frame grows with the window.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -15,16 +18,18 @@
 #include <vector>
 
 #include "platform/geometry.h"
+#include "platform/host_window.h"
 #include "platform/surface.h"
 #include "platform/x11/common/server_image.h"
 #include "platform/x11/host/host_target.h"
+#include "platform/x11/host/render_enlarger.h"
 #include "platform/x11/host/scene_layout.h"
 
 namespace abc::x11 {
 
 class HostScene {
  public:
-  HostScene(Display* display, const HostTarget& target);
+  HostScene(Display* display, const HostTarget& target, HostScaling scaling);
   ~HostScene();
   HostScene(const HostScene&) = delete;
   HostScene& operator=(const HostScene&) = delete;
@@ -58,13 +63,20 @@ class HostScene {
 
  private:
   bool Showing() const { return shown_ && !window_gone_ && scene_ != nullptr; }
-  // The picture the window shows: the scene's pixels, or their shrunk copy.
+  // The picture the window shows at 1:1 or shrunk: the scene's pixels, or
+  // their shrunk copy.
   ServerImage* Picture() const { return layout_.Scaled() ? shrunk_.get() : scene_.get(); }
   std::unique_ptr<ServerImage> MakeImage(Size size);
   // Lays the scene out for the window's size, with a shrunk copy made anew
-  // from the scene's pixels when the scene does not fit.
+  // from the scene's pixels when the scene does not fit, and the server's
+  // copy of the scene when it is enlarged.
   void LayOut();
+  void LayOutEnlarged();
   void PaintBlack(const Rect& area);
+  // Shows `area` of an enlarged scene's place (in the place's own pixels).
+  void ShowEnlarged(const Rect& area);
+  // The same, enlarged by the program in bands of rows.
+  void SendEnlargedBands(const Rect& area);
 
   Display* display_;
   HostTarget target_;
@@ -79,6 +91,13 @@ class HostScene {
   bool window_gone_ = false;
   // The shrunk copy's rectangles of one present, kept from frame to frame.
   std::vector<Rect> shrunk_rects_;
+  HostScaling scaling_;
+  // The server's enlarging, once it has been asked for; `render_refused_`
+  // once the server could not.
+  std::unique_ptr<RenderEnlarger> enlarger_;
+  bool render_refused_ = false;
+  // Without it, a band of enlarged rows at a time, sent in the requests.
+  std::unique_ptr<ServerImage> band_;
 };
 
 }  // namespace abc::x11

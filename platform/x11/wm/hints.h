@@ -37,8 +37,6 @@ class WindowHints {
   // The window that stands for the program as a whole in every window's
   // group hint, made with the first window described.
   ::Window GroupLeader(const WindowSpec& spec);
-  // The window's title, and what names the program that owns it.
-  void SetTitle(::Window xwindow, const std::string& caption);
   // The icon that desktops show for the window (_NET_WM_ICON).
   void SetIcon(::Window xwindow, const Icon& icon);
 

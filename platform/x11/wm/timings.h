@@ -20,11 +20,14 @@ constexpr int kServerTimeDeadlineMs = 200;
 
 // Places (Placement) ----------------------------------------------------------
 
-// A map request that has not been answered by then is made again. Managers
-// that are starting up (openbox among them) can drop a request that reaches
-// them while they take over the screen; a second request reaches the
-// finished manager. A request a manager is merely slow with does no harm
-// when repeated: managers ignore a map request for a window they manage.
+// A map request that has not been answered by then is made again, for the
+// rules' windows and the error box alike. A manager that is starting up can
+// sit on a request that reached it while it took over the screen until some
+// other event reaches it (openbox 3.6 keeps such a request in a queue of its
+// own and looks at it only when its connection next has something to read);
+// a second request is that event. A request a manager is merely slow with
+// does no harm when repeated: managers ignore a map request for a window
+// they manage.
 constexpr std::uint32_t kMapRetryMs = 500;
 // How long at most a window that stays on top and is shown by the manager
 // is kept invisible (an empty shape) while it is not seen in its place.
