@@ -2,7 +2,7 @@
 # The piece on screens of other shapes, under openbox: the rows below, each
 # on a fresh Xvfb whose shape is set with xrandr before the manager starts.
 # A row's name may end in the name of another manager (-fluxbox, -icewm,
-# -xfwm4, -kwin_x11) or in -none, for the same row under that manager or
+# -xfwm4, -kwin_x11, -i3) or in -none, for the same row under that manager or
 # none; the rows run by default are listed here.
 #
 #   monitors-left   two monitors side by side, the primary one left: the
@@ -80,10 +80,13 @@ monitors_entry() {
     *-icewm) MANAGER=(icewm) ;;
     *-xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
     *-kwin_x11) MANAGER=(kwin_x11) ;;
+    # As in the desktop matrix: without a configuration of the user's own,
+    # i3 starts its first-run wizard, which holds the keyboard.
+    *-i3) MANAGER=(i3) USER_CONFIG=(/etc/i3/config .config/i3/config) ;;
     *-none) MANAGER=() READY=nothing ACTIVE=no ;;
   esac
   local manager
-  for manager in fluxbox icewm xfwm4 kwin_x11 none; do row=${row%-"$manager"}; done
+  for manager in fluxbox icewm xfwm4 kwin_x11 i3 none; do row=${row%-"$manager"}; done
   case $row in
     monitors-left)
       display_layout "${WIDE_SCREEN[@]}" "${LEFT_MONITOR[1]}"
