@@ -21,6 +21,8 @@
 #                   the piece runs, then shrinks back: the backdrop follows
 #                   each time, the main window stays where it was first
 #                   centred, with the keys; arrows and Escape end it with 0
+#   screen-resize-i3  the same under i3, which centres every floating
+#                   window again on a screen of a new size
 #
 #   tests/desktop/monitors.sh BUILD_DIR [ROW...]
 #
@@ -41,7 +43,7 @@ shift
 ROWS=("$@")
 if ((${#ROWS[@]} == 0)); then
   ROWS=(monitors-left monitors-right monitor-removed monitor-removed-fluxbox monitor-removed-kwin_x11
-    monitor-removed-none screen-resize)
+    monitor-removed-none screen-resize screen-resize-i3)
 fi
 
 ABC=$(find_program abc) || exit 1
