@@ -9,7 +9,7 @@
 # the window manager, starts abc, waits until its main window is active and
 # then SETTLE_SECONDS more (30 by default), and reads from /proc/PID: the
 # shared objects mapped (every distinct file whose name holds ".so" in
-# /proc/PID/maps, the program's own module and the dynamic loader included),
+# /proc/PID/maps, the dynamic loader included),
 # the resident memory (VmRSS) and its peak (VmHWM), and how much of the
 # resident memory is file pages (RssFile: mostly the libraries' code). Ends
 # with a verdict against the goals: at most 24 shared objects, at most 16 MB

@@ -59,7 +59,7 @@ add_custom_target(abc-packaging-files ALL DEPENDS ${ABC_PACKAGING_OUTPUTS})
 # Screensaver daemons run programs only from folders of their own:
 # xscreensaver from its hacks' folder, mate-screensaver from that one (on
 # Debian /usr/libexec/xscreensaver) and its own. A link there names the
-# program; the executable finds its module from the link's target.
+# program.
 set(ABC_INSTALL_SAVERDIR "${CMAKE_INSTALL_LIBEXECDIR}/xscreensaver")
 install(CODE "set(ABC_INSTALL_BINDIR \"${ABC_INSTALL_BINDIR}\")
   set(ABC_INSTALL_SAVERDIR \"${ABC_INSTALL_SAVERDIR}\")

@@ -143,9 +143,7 @@ class Backend {
   virtual bool RestoreWindowPixels(WindowHandle window) = 0;
 
   // True when the window system cannot perform `step` for drawing into `window`.
-  virtual bool DrawDeviceStepFails(DrawDeviceStep /*step*/, WindowHandle /*window*/) {
-    return false;
-  }
+  virtual bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) = 0;
   // What the messages of those failures call the window system's parts.
   struct DrawDeviceNames {
     std::string_view library;  // the display library the program draws through

@@ -1,6 +1,5 @@
 /* How the process ends: its exit codes and the grace it takes after the
- * session asks it to end. Shared by the executable (C), the program and its
- * desktop backend, so it is plain C. */
+ * session asks it to end. */
 #ifndef ABC_PLATFORM_PROCESS_EXIT_H
 #define ABC_PLATFORM_PROCESS_EXIT_H
 
@@ -16,7 +15,7 @@
 
 /* Seconds the process may take from the first SIGTERM, SIGHUP or SIGINT to
  * its end. The loop sees the signal within one wait; a process stuck in a
- * call that does not return (a library loading or waiting for the display, a
+ * call that does not return (a wait for a display that no longer answers, a
  * modal box) ends itself with ABC_EXIT_OK once this has passed. */
 #define ABC_SESSION_END_GRACE_SECONDS 1u
 

@@ -99,6 +99,5 @@ void RotateBlend(const SurfaceView& dst, std::int32_t x, std::int32_t y, std::in
 // switch to the portable loop to compare the two.
 enum class SpanEngine : std::uint8_t { kBest, kPortable };
 void UseSpanEngine(SpanEngine engine);
-bool VectorSpansAvailable();
 
 }  // namespace abc::scene

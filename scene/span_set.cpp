@@ -60,8 +60,4 @@ void UseSpanEngine(SpanEngine engine) {
   g_span_engine = engine;
 }
 
-bool VectorSpansAvailable() {
-  return detail::ProcessorHasVectorSpans();
-}
-
 }  // namespace abc::scene

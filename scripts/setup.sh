@@ -20,7 +20,7 @@ test_packages=(
   mutter sway kwin-wayland weston xwayland x11-xserver-utils jq
   appstream build-essential debhelper lintian
   xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver libglib2.0-bin
-  autopkgtest xauth
+  autopkgtest xauth hyperfine
 )
 
 packages=("${run_packages[@]}")

@@ -36,7 +36,6 @@ bash "$root/tests/debian_package_test.sh"
 
 echo "== unit tests with address and undefined-behaviour sanitizers"
 build "$root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DABC_SANITIZE=ON -DABC_BENCH=OFF
-export LSAN_OPTIONS="suppressions=$root/tests/desktop/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 ctest --test-dir "$root/build-asan" -j "$jobs" --output-on-failure
 

@@ -1,5 +1,4 @@
-// abc: a small animated typographic piece. This is the program's entry,
-// called by the executable (launcher.c) once it has loaded this module.
+// abc: a small animated typographic piece. This is the program's entry.
 //
 // Without arguments: a black backdrop, the 800 x 600 animation in front of
 // it, the arrows, F1 for help and Escape to leave; the piece reads and writes
@@ -7,27 +6,28 @@
 // opening the display, and so does a wrong command line (exit code 2).
 // With --root, --window-id or XSCREENSAVER_WINDOW the piece plays in a
 // host's window instead (see piece_stage.h).
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
 #include "platform/process_exit.h"
+#include "platform/x11/common/session_signals.h"
 #include "platform/x11/desktop/desktop_backend.h"
 #include "platform/x11/host/host_backend.h"
 #include "shell/FenetreForm.h"
 #include "shell/command_line.h"
 #include "shell/piece_stage.h"
 #include "shell/program.h"
-#include "shell/program_entry.h"
 
-// The one symbol the module exports (see program_entry.h).
-extern "C" __attribute__((visibility("default"))) int abc_program_main(
-    int argc, char** argv, const volatile sig_atomic_t* early_signal) {
-  static_assert(std::is_same_v<decltype(&abc_program_main), AbcProgramEntry>);
+int main(int argc, char** argv) {
+  // First of all: from here on SIGTERM, SIGHUP and SIGINT end the piece the
+  // normal way, with exit code 0, and SIGUSR1 is ignored until the stage is
+  // known. Before this, while the loader maps and relocates the program's
+  // shared libraries (a few milliseconds), their default action ends the
+  // process, which has shown nothing yet.
+  abc::x11::InstallSessionSignalHandlers(abc::x11::ResetSignal::kIgnored);
   std::vector<std::string_view> arguments;
   for (int i = 1; i < argc; ++i) arguments.emplace_back(argv[i]);
   const abc::shell::CommandLine command =
@@ -44,8 +44,8 @@ extern "C" __attribute__((visibility("default"))) int abc_program_main(
   const abc::HostScaling host_scaling{command.scale.value_or(abc::HostScaling::kSmooth)};
   const abc::ScaleRequest desktop_scale{
       command.scale, std::getenv(abc::kGdkScaleVariable), {}, abc::shell::kMainWindowSize};
-  auto backend = in_host ? abc::CreateHostBackend(error, command.host, host_scaling, early_signal)
-                         : abc::CreateDesktopBackend(error, desktop_scale, early_signal);
+  auto backend = in_host ? abc::CreateHostBackend(error, command.host, host_scaling)
+                         : abc::CreateDesktopBackend(error, desktop_scale);
   if (backend == nullptr) {
     // Without a display, or without the window to draw in, there is nowhere
     // to show an error box.

@@ -24,13 +24,8 @@ arch=$(dpkg --print-architecture)
 jobs=$(nproc)
 
 echo "== build dependencies"
-out=$(cd "$source_dir" && dpkg-checkbuilddeps 2>&1)
-status=$?
-if [[ $status -eq 0 && -z "$out" ]]; then
-  pass "dpkg-checkbuilddeps is silent"
-else
-  fail "dpkg-checkbuilddeps" "$out"
-fi
+check "dpkg-checkbuilddeps is silent" \
+  empty "$(dpkg-checkbuilddeps "$source_dir/debian/control" 2>&1 || echo "exit $?")"
 
 echo "== dpkg-buildpackage"
 # A fresh checkout: the files git knows of (untracked ones that are not
@@ -51,41 +46,29 @@ log=$scratch/build.log
 (cd "$src" && env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/nonexistent \
   DEB_BUILD_OPTIONS="parallel=$jobs" dpkg-buildpackage -us -uc -b) >"$log" 2>&1
 status=$?
-if [[ $status -ne 0 ]]; then
-  fail "dpkg-buildpackage -us -uc -b (exit $status)" "$(tail -n 40 "$log")"
-  finish
-fi
-pass "dpkg-buildpackage -us -uc -b"
+check "dpkg-buildpackage -us -uc -b" ran_well "$status" "$(tail -n 40 "$log")" ||
+  { check_summary; exit; }
 deb=$scratch/abc_${version}_$arch.deb
-expect "it made abc_${version}_$arch.deb" test -f "$deb"
-[[ -f $deb ]] || finish
-expect "dh_auto_test ran the unit tests and they passed" grep -q '^100% tests passed' "$log"
-expect "the long run ran shortened" grep -q 'LongRun: 600[0-9][0-9] frames' "$log"
-expect "the build left no warning" test -z "$(grep -E '(warning|error):' "$log")"
+check "it made abc_${version}_$arch.deb" test -f "$deb" || { check_summary; exit; }
+check "dh_auto_test ran the unit tests and they passed" grep -q '^100% tests passed' "$log"
+check "the long run ran shortened" grep -q 'LongRun: 600[0-9][0-9] frames' "$log"
+check "the build left no warning" test -z "$(grep -E '(warning|error):' "$log")"
 
 echo "== lintian"
 changes=$scratch/abc_${version}_$arch.changes
-lintian --fail-on error,warning "$changes" >"$scratch/lintian.log" 2>&1
-status=$?
-# As root lintian says it would rather not be; that is no finding.
-out=$(grep -v 'running with root privileges' "$scratch/lintian.log")
-if [[ $status -eq 0 ]] && ! grep -qE '^[EW]:' <<<"$out"; then
-  pass "lintian: no errors or warnings${out:+ ($(wc -l <<<"$out") other lines)}"
-else
-  fail "lintian" "$out"
-fi
+check "lintian: no errors or warnings" no_findings lintian --fail-on error,warning "$changes"
 
 echo "== package fields"
 for field in "Package: abc" "Version: $version" "Section: games"; do
-  expect "control has $field" grep -qx " $field" <<<"$(dpkg-deb -I "$deb")"
+  check "control has $field" grep -qx " $field" <<<"$(dpkg-deb -I "$deb")"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in fonts-dejavu-core libfontconfig1 libfreetype6 libx11-6 libx11-xcb1 libxrandr2; do
-  expect "Depends names $package" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
+  check "Depends names $package" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
 done
-expect "Depends names no SDL library" bash -c '! grep -qi libsdl <<<"$1"' _ "$depends"
+check "Depends names no SDL library" bash -c '! grep -qi libsdl <<<"$1"' _ "$depends"
 # Resolving the dependencies against this system's packages, without installing.
-expect "apt-get can install it" apt-get install -s -q "$deb"
+check "apt-get can install it" succeeds apt-get install -s -q "$deb"
 
 echo "== package contents"
 # The sixth column is the name; a link's target follows it after "->".
@@ -96,36 +79,34 @@ for file in /usr/games/abc "/usr/share/applications/$app_id.desktop" \
   /usr/share/icons/hicolor/48x48/apps/abc.png /usr/share/pixmaps/abc.xpm \
   /usr/share/xscreensaver/config/abc.xml /usr/libexec/xscreensaver/abc \
   /usr/share/applications/screensavers/abc.desktop; do
-  expect "package holds $file" grep -qx ".$file" <<<"$listing"
+  check "package holds $file" grep -qx ".$file" <<<"$listing"
 done
-expect "nothing in /usr/bin" test -z "$(grep '^\./usr/bin/' <<<"$listing")"
+check "nothing in /usr/bin" test -z "$(grep '^\./usr/bin/' <<<"$listing")"
+check "no shared object in the package" test -z "$(grep '\.so' <<<"$listing")"
 root=$scratch/root
-if ! out=$(dpkg -x "$deb" "$root" 2>&1); then
-  fail "dpkg -x" "$out"
-  finish
-fi
+check "dpkg -x" succeeds dpkg -x "$deb" "$root" || { check_summary; exit; }
 # xscreensaver looks for its screensavers' programs in its own folder.
-expect "xscreensaver's folder links to /usr/games/abc" \
+check "xscreensaver's folder links to /usr/games/abc" \
   test "$(readlink -f "$root/usr/libexec/xscreensaver/abc")" = "$root/usr/games/abc"
-expect "menu entry starts /usr/games/abc" \
+check "menu entry starts /usr/games/abc" \
   grep -qx 'Exec=/usr/games/abc' "$root/usr/share/applications/$app_id.desktop"
-expect "mate-screensaver's theme entry starts the program from xscreensaver's folder" \
+check "mate-screensaver's theme entry starts the program from xscreensaver's folder" \
   grep -qx 'Exec=/usr/libexec/xscreensaver/abc --root' "$root/usr/share/applications/screensavers/abc.desktop"
-expect "copyright file is machine-readable" \
+check "copyright file is machine-readable" \
   grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
   "$root/usr/share/doc/abc/copyright"
 for license in Expat OFL-1.1; do
-  expect "copyright file holds the $license licence" \
+  check "copyright file holds the $license licence" \
     grep -qx "License: $license" "$root/usr/share/doc/abc/copyright"
 done
 # The packaged program loads its libraries and answers; without a display
 # it explains itself and exits with 1.
-expect "unpacked abc --version prints abc $version" \
+check "unpacked abc --version prints abc $version" \
   test "$(env -u DISPLAY "$root/usr/games/abc" --version)" = "abc $version"
 stderr=$(env -u DISPLAY "$root/usr/games/abc" 2>&1 >/dev/null)
 status=$?
-expect "unpacked abc exits with 1 without a display (got $status)" test "$status" -eq 1
-expect "unpacked abc says it has no display" grep -qi "display" <<<"$stderr"
+check "unpacked abc exits with 1 without a display (got $status)" test "$status" -eq 1
+check "unpacked abc says it has no display" grep -qi "display" <<<"$stderr"
 
 echo "== autopkgtest"
 # The null runner tests on this machine itself: it installs the package
@@ -136,17 +117,15 @@ installed_before=$(dpkg-query -W -f '${Status}' abc 2>/dev/null)
 autopkgtest --output-dir "$scratch/autopkgtest" "$deb" "$src/" -- null >"$scratch/autopkgtest.log" 2>&1
 status=$?
 summary=$(cat "$scratch/autopkgtest/summary" 2>/dev/null)
-if [[ $status -eq 0 ]] && grep -qE '^installed-piece +PASS' <<<"$summary"; then
-  pass "autopkgtest on the package: ${summary//$'\n'/; }"
-else
-  fail "autopkgtest (exit $status)" "$(tail -n 30 "$scratch/autopkgtest.log")"
-fi
+check "autopkgtest on the package" ran_well "$status" "$(tail -n 30 "$scratch/autopkgtest.log")"
+check "its test installed-piece passed: ${summary//$'\n'/; }" \
+  grep -qE '^installed-piece +PASS' <<<"$summary"
 if [[ $installed_before != "install ok installed" ]]; then
   dpkg --purge abc >"$scratch/purge.log" 2>&1
 fi
-expect "the machine is left as it was: abc installed only if it was before" \
+check "the machine is left as it was: abc installed only if it was before" \
   test "$(dpkg-query -W -f '${Status}' abc 2>/dev/null)" = "$installed_before"
-expect "autopkgtest's dependency package is gone" \
+check "autopkgtest's dependency package is gone" \
   test -z "$(dpkg-query -W -f '${Status}' autopkgtest-satdep 2>/dev/null | grep installed)"
 
-finish
+check_summary

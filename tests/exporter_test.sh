@@ -28,6 +28,40 @@ run() {
   code=$?
 }
 
+# The last line of the run's standard output.
+last_line() { tail -n 1 "$WORK/out"; }
+
+# refused OUT_DIR: the run exited with 2 and the usage, and made no OUT_DIR.
+refused() {
+  if [[ $code -ne 2 ]]; then
+    NOTE="exit code $code, not 2"
+  elif ! grep -q '^usage: abc-frames' "$WORK/err"; then
+    NOTE="no usage message"
+  elif [[ -e $1 ]]; then
+    NOTE="the output folder was made"
+  else
+    return 0
+  fi
+  return 1
+}
+
+# wrote LAST COUNT OUT_DIR: the run exited with 0, said LAST last and wrote
+# COUNT frames, the last of them numbered COUNT - 1.
+wrote() {
+  local last=$1 count=$2 out_dir=$3 written
+  written=$(find "$out_dir" -name 'frame-*.png' 2>/dev/null | wc -l)
+  if [[ $code -ne 0 ]]; then
+    NOTE="exit code $code: $(cat "$WORK/err")"
+  elif [[ $(last_line) != "$last" ]]; then
+    NOTE="last line '$(last_line)', not '$last'"
+  elif [[ $written -ne $count || ! -f $(printf '%s/frame-%05d.png' "$out_dir" $((count - 1))) ]]; then
+    NOTE="$written frames written, not $count"
+  else
+    return 0
+  fi
+  return 1
+}
+
 # Bad arguments, one a line: a name, then the arguments after the program
 # name. OUT stands for a folder that must not be made.
 bad_cases=(
@@ -59,15 +93,7 @@ for entry in "${bad_cases[@]}"; do
   rm -rf "$out_dir"
   # shellcheck disable=SC2086 # the arguments are split on purpose
   run ${args//OUT/$out_dir}
-  if [[ $code -ne 2 ]]; then
-    fail "$name" "exit code $code, not 2"
-  elif ! grep -q '^usage: abc-frames' "$WORK/err"; then
-    fail "$name" "no usage message"
-  elif [[ -e $out_dir ]]; then
-    fail "$name" "the output folder was made"
-  else
-    pass "$name"
-  fi
+  check "$name" refused "$out_dir"
 done
 
 # Good runs: name, expected last line, expected frame count, arguments.
@@ -82,30 +108,16 @@ for entry in "${good_cases[@]}"; do
   rm -rf "$out_dir"
   # shellcheck disable=SC2086 # the arguments are split on purpose
   run ${args//OUT/$out_dir}
-  written=$(find "$out_dir" -name 'frame-*.png' 2>/dev/null | wc -l)
-  last_frame=$(printf '%s/frame-%05d.png' "$out_dir" $((count - 1)))
-  if [[ $code -ne 0 ]]; then
-    fail "$name" "exit code $code: $(cat "$WORK/err")"
-  elif [[ $(tail -n 1 "$WORK/out") != "$last" ]]; then
-    fail "$name" "last line '$(tail -n 1 "$WORK/out")', not '$last'"
-  elif [[ $written -ne $count || ! -f $last_frame ]]; then
-    fail "$name" "$written frames written, not $count"
-  else
-    pass "$name"
-  fi
+  check "$name" wrote "$last" "$count" "$out_dir"
 done
 
 # A run that ends by itself: Escape released before the first frame. The
-# count in the last line is the number of files written.
+# count in the last line is the number of files written (none written would
+# fail too: there is no frame -1).
 out_dir=$WORK/ending
 run --seed 1234 --out "$out_dir" --keys 0:up:27
 written=$(find "$out_dir" -name 'frame-*.png' | wc -l)
-if [[ $code -ne 0 ]]; then
-  fail "program ends after the leave sequence" "exit code $code"
-elif [[ $(tail -n 1 "$WORK/out") != "frames $written ended yes" || $written -eq 0 ]]; then
-  fail "program ends after the leave sequence" "last line '$(tail -n 1 "$WORK/out")' with $written files"
-else
-  pass "program ends after the leave sequence ($written frames)"
-fi
+check "program ends after the leave sequence ($written frames)" \
+  wrote "frames $written ended yes" "$written" "$out_dir"
 
-finish
+check_summary

@@ -2,8 +2,8 @@
 # Checks that every shell function under tests/, bench/ and tools/ is
 # defined once. A helper
 # that two test scripts need lives in a shared library (checks.sh for the
-# exporter and packaging tests, desktop/lib.sh and desktop/session_lib.sh
-# for the desktop tests), so that a fix to it reaches every script; two
+# checks of every script, desktop/lib.sh and desktop/session_lib.sh for the
+# desktop tests), so that a fix to it reaches every script; two
 # helpers that do different things carry names that say how they differ.
 #
 #   tests/helpers_defined_once.sh

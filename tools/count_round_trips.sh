@@ -26,7 +26,7 @@ source "$HERE/../tests/desktop/lib.sh"
 
 BUILD_DIR=${1:?usage: count_round_trips.sh BUILD_DIR}
 ABC=$(find_program abc) || exit 2
-MODULE_NAME=abc-program.so
+PROGRAM_NAME=$(basename "$ABC")
 
 DEPTH=24
 START_SECONDS=10
@@ -74,18 +74,18 @@ wait_until "$LEAVE_SECONDS" exited "$PID" || give_up "Escape does not end the pr
 [[ -s $REPLIES ]] || give_up "no reply was noted (is LD_PRELOAD honoured?)"
 
 # The program's own frames, each looked up once: OFFSET FUNCTION FILE:LINE.
-MODULE=$(grep -o "[^ ]*/$MODULE_NAME+" "$REPLIES" | head -n 1)
-MODULE=${MODULE%+}
+PROGRAM_FILE=$(grep -o "[^ ]*/$PROGRAM_NAME+" "$REPLIES" | head -n 1)
+PROGRAM_FILE=${PROGRAM_FILE%+}
 SITES=$TMP/sites
-grep -o "/$MODULE_NAME+0x[0-9a-f]*" "$REPLIES" | sed 's/.*+//' | sort -u >"$TMP/offsets"
+grep -o "/$PROGRAM_NAME+0x[0-9a-f]*" "$REPLIES" | sed 's/.*+//' | sort -u >"$TMP/offsets"
 # A return address lies after its call; one byte back is the call's line.
 while read -r offset; do printf '0x%x\n' $((offset - 1)); done <"$TMP/offsets" >"$TMP/calls"
-addr2line -f -C -s -e "$MODULE" <"$TMP/calls" | paste - - >"$TMP/names"
+addr2line -f -C -s -e "$PROGRAM_FILE" <"$TMP/calls" | paste - - >"$TMP/names"
 paste "$TMP/offsets" "$TMP/names" >"$SITES"
 
 # One line a reply: PHASE ENTRY SITE, where SITE is the program's innermost
 # function with its line, and the function that called it.
-awk -v sites="$SITES" -v module="/$MODULE_NAME+" \
+awk -v sites="$SITES" -v program="/$PROGRAM_NAME+" \
   -v active="$ACTIVE_NS" -v help="$HELP_NS" -v leave="$EXIT_NS" '
   function short(name) {
     gsub(/\(anonymous namespace\)::/, "", name)
@@ -109,9 +109,9 @@ awk -v sites="$SITES" -v module="/$MODULE_NAME+" \
     where = "(outside the program)"
     inner = ""
     for (i = 3; i <= NF; i++) {
-      at = index($i, module)
+      at = index($i, program)
       if (at == 0) continue
-      offset = substr($i, at + length(module))
+      offset = substr($i, at + length(program))
       if (inner == "") {
         inner = offset
         where = name[offset] " " place[offset]

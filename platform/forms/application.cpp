@@ -63,10 +63,6 @@ TForm* TApplication::FormFor(WindowHandle window) const {
   return nullptr;
 }
 
-TForm* TApplication::ActiveForm() const {
-  return FormFor(active_window_);
-}
-
 void TApplication::ActivateNextAfter(TForm& hidden) {
   if (active_window_ != hidden.Handle() || hidden.Handle() == kNoWindow) return;
   // From front to back: the first visible, enabled window that is not

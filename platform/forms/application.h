@@ -30,7 +30,6 @@ class TApplication final : private MessageLoop::Client {
   MessageLoop& Loop() { return loop_; }
   // Fonts are resolved once and shared by every control.
   FontCache& Fonts() { return fonts_; }
-  const std::string& Title() const { return title_; }
 
   // Builds a window of class T, stores it in `reference`, runs its creation
   // handler and shows it; the first window made this way becomes the main
@@ -86,13 +85,11 @@ class TApplication final : private MessageLoop::Client {
 
   // True while one of the program's windows holds the keyboard focus.
   bool Active() const { return active_window_ != kNoWindow; }
-  TForm* ActiveForm() const;
   // Gives the focus to the frontmost suitable window after `hidden` was hidden.
   void ActivateNextAfter(TForm& hidden);
 
   // Bookkeeping for windows.
   void WindowShown(TForm& form);
-  const std::vector<std::unique_ptr<TForm>>& Forms() const { return forms_; }
   TForm* FormFor(WindowHandle window) const;
 
  private:

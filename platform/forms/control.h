@@ -45,7 +45,6 @@ class TControl : public Bounded {
   virtual void Paint(const SurfaceView& window_pixels);
   virtual void BoundsChanged() {}
 
-  const std::vector<TControl*>& Children() const { return children_; }
   // The control fills its form's client area.
   bool AlignClient() const { return align_client_; }
 

@@ -53,11 +53,6 @@ void TLabel::LoadFont() {
   AdjustSize();
 }
 
-void TLabel::SetCaption(std::string caption) {
-  caption_ = std::move(caption);
-  AdjustSize();
-}
-
 void TLabel::AdjustSize() {
   // The label is exactly as large as its text (in whole pixels of the
   // program's own that hold it); without a font (or before it has one) it

@@ -28,7 +28,6 @@ class TLabel : public TControl {
   TLabel(TForm& form, TControl* parent, const ObjectDescription& description);
   ~TLabel() override;
   void Paint(const SurfaceView& window_pixels) override;
-  void SetCaption(std::string caption);
   const std::string& Caption() const { return caption_; }
 
   std::uint32_t Color = 0;

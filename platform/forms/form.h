@@ -76,14 +76,14 @@ class TForm : public Bounded {
   void AfterConstruction();
 
   // Message handlers, called by the application's message loop.
-  virtual void KeyDown(std::uint16_t key);
-  virtual void KeyUp(std::uint16_t key);
-  virtual void Paint();
+  void KeyDown(std::uint16_t key);
+  void KeyUp(std::uint16_t key);
+  void Paint();
   // The window system gave the client area a new size (in screen pixels):
   // the controls that fill it follow.
-  virtual void Resized(Size client_size);
+  void Resized(Size client_size);
   // The screen's size or its monitors changed.
-  virtual void DisplayChanged();
+  void DisplayChanged();
 
   void AddControl(TControl* control) { controls_.push_back(control); }
   void RemoveControl(TControl* control);

@@ -223,7 +223,7 @@ help_resized() {
   check "the help window shows its text" shows_text "$HELP" 1
   xdotool windowsize "$HELP" "${HELP_SHRUNK_SIZE[@]}"
   check "resized to ${HELP_SHRUNK_SIZE[0]} x ${HELP_SHRUNK_SIZE[1]}" wait_until "$EVENT_SECONDS" \
-    inside_geometry_is "$HELP" "$HELP_LEFT $HELP_TOP ${HELP_SHRUNK_SIZE[*]}"
+    geometry_is "$HELP" "$HELP_LEFT $HELP_TOP ${HELP_SHRUNK_SIZE[*]}" inside
   check "it shows its text there (${before:-no} bright pixels before)" \
     wait_until "$EVENT_SECONDS" shows_text "$HELP" $((before * 9 / 10))
   xdotool windowsize "$HELP" "$HELP_WIDTH" "$HELP_HEIGHT"

@@ -9,8 +9,7 @@
 #   wait_until SECONDS CMD [ARGS...]           true once CMD succeeds in time
 #   find_window SECONDS --class NAME | --name NAME   prints the window id
 #   active_window                              prints _NET_ACTIVE_WINDOW (decimal)
-#   check WHAT CMD [ARGS...]                   counts and prints one check
-#   skip WHAT [WHY]                            prints a check that cannot be decided
+#   check WHAT CMD [ARGS...]                   counts and prints one check (tests/checks.sh)
 #   start_abc / stop_abc / ends_with           the program ($ABC) and its end
 #   ... see each function below. Helpers that more than one test script
 # needs live here (or, for the program under a window manager, in
@@ -45,57 +44,9 @@ DESKTOP_STOP_SECONDS=2
   HELP_TOP=$((MAIN_TOP + 18))
 }
 
-# Checks. `check WHAT CMD [ARGS...]` runs CMD and prints "ok" or "FAIL",
-# then $CONTEXT and WHAT, then $NOTE in brackets if CMD set it; it returns
-# CMD's verdict. With CHECK_SHOWS_LOG set, a failure also shows the head of
-# the file named by $LOG. With CHECKS_ARE_NOTES set, the same runs are only
-# written down, as "note yes" or "note no", and count neither way: for
-# desktops where the program's behaviour is recorded, not required.
-# check_summary prints the counts and fails when a check did.
-PASSED=0
-FAILED=0
-CONTEXT=""
-NOTE=""
-CHECKS_ARE_NOTES=""
-
-check() {
-  local what=$1
-  shift
-  NOTE=""
-  if [[ -n $CHECKS_ARE_NOTES ]]; then
-    if "$@"; then
-      printf 'note yes %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-      return 0
-    fi
-    printf 'note no  %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-    return 1
-  fi
-  if "$@"; then
-    PASSED=$((PASSED + 1))
-    printf 'ok   %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-    return 0
-  fi
-  FAILED=$((FAILED + 1))
-  printf 'FAIL %s%s%s\n' "$CONTEXT" "$what" "${NOTE:+ ($NOTE)}"
-  if [[ -n ${CHECK_SHOWS_LOG:-} && -n ${LOG:-} && -s ${LOG:-} ]]; then
-    sed 's/^/     | /' "$LOG" | head -n 20
-  fi
-  return 1
-}
-
-check_summary() {
-  printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
-  ((FAILED == 0))
-}
-
-# skip WHAT [WHY]: a check that could not be decided here (a machine too
-# slow to tell, a desktop not installed) prints "skip" and counts neither
-# way; SKIPPED counts them.
-SKIPPED=0
-skip() {
-  SKIPPED=$((SKIPPED + 1))
-  printf 'skip %s%s%s\n' "$CONTEXT" "$1" "${2:+ ($2)}"
-}
+# The checks: check, succeeds, skip and check_summary, with their counts.
+# shellcheck source=tests/checks.sh
+source "$(dirname "${BASH_SOURCE[0]}")/../checks.sh"
 
 # same_result GOT WANT: the two descriptions of a result (exit code and
 # output) are the same; the note tells what came.
@@ -114,9 +65,6 @@ DESKTOP_TMP=$(mktemp -d "${TMPDIR:-/tmp}/abc-desktop.XXXXXX")
 DESKTOP_XVFB_PID=""
 
 desktop_log() { printf '%s\n' "$*" >&2; }
-
-# Sanitizer builds: leaks that belong to system libraries are not ours.
-export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/lsan.supp:print_suppressions=0}
 
 # "${WITH_DEFAULT_SIGNALS[@]}" CMD [ARGS...] &: runs CMD with every signal
 # the checks send at its default action, whatever the tests themselves were
@@ -400,21 +348,26 @@ toplevel_of() {
   done
 }
 
-# The top-level windows from bottom to top, in decimal, as the X server
-# stacks them (xwininfo lists the topmost first). Unlike stacking_order this
-# needs no EWMH window manager.
-x_stacking_order() {
-  xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | tac |
-    while read -r id; do printf '%d\n' "$id"; done
+# The root's children, the top-level windows, from bottom to top as the X
+# server stacks them (xwininfo lists the topmost first), in hexadecimal as
+# xwininfo writes them.
+root_children() { xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | tac; }
+
+# The top-level windows from bottom to top, in decimal. Unlike
+# stacking_order this needs no EWMH window manager.
+x_stacking_order() { root_children | while read -r id; do printf '%d\n' "$id"; done; }
+
+# below_in ORDER A B: window A comes before window B in ORDER (ids, one a
+# line, from bottom to top).
+below_in() {
+  local pos_a pos_b
+  pos_a=$(grep -n -x "$2" <<<"$1" | cut -d: -f1)
+  pos_b=$(grep -n -x "$3" <<<"$1" | cut -d: -f1)
+  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]]
 }
 
 # True when window A lies below window B in the window manager's stacking.
-is_below() {
-  local a=$1 b=$2 pos_a pos_b
-  pos_a=$(stacking_order | grep -n -x "$a" | cut -d: -f1)
-  pos_b=$(stacking_order | grep -n -x "$b" | cut -d: -f1)
-  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]]
-}
+is_below() { below_in "$(stacking_order)" "$1" "$2"; }
 
 window_prop() { xprop -id "$1" "$2" 2>/dev/null; }
 
@@ -426,20 +379,28 @@ not_viewable() { ! is_viewable "$1"; }
 window_exists() { xwininfo -id "$1" >/dev/null 2>&1; }
 not_a_window() { ! window_exists "$1"; }
 
-# Prints "X Y WIDTH HEIGHT" of the window's area on the screen.
+# window_geometry ID [inside|outer]: "X Y WIDTH HEIGHT" of the window on the
+# screen. Plain, as xwininfo gives them: the place of the window's X border
+# and the size inside it (a window without a border, as the program's are
+# unless a manager gives them one, has no other); "inside": where its pixels
+# are; "outer": the window with its border.
 window_geometry() {
-  xwininfo -id "$1" 2>/dev/null | awk '
+  xwininfo -id "$1" 2>/dev/null | awk -v area="${2:-}" '
     /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width:/ { w = $2 } /Height:/ { h = $2 }
-    END { print x, y, w, h }'
+    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
+    END {
+      if (area == "inside") print x + b, y + b, w, h
+      else if (area == "outer") print x, y, w + 2 * b, h + 2 * b
+      else print x, y, w, h
+    }'
 }
 
-# geometry_is ID "X Y WIDTH HEIGHT": the window's place and size as
-# window_geometry gives them; the note tells where it is otherwise.
+# geometry_is ID "X Y WIDTH HEIGHT" [inside|outer]: the window's place and
+# size as window_geometry gives them; the note tells where it is otherwise.
 geometry_is() {
   local got
   NOTE=""
-  got=$(window_geometry "$1")
+  got=$(window_geometry "$1" "${3:-}")
   [[ $got == "$2" ]] || NOTE="at $got"
   [[ $got == "$2" ]]
 }

@@ -168,7 +168,7 @@ monitors_session() {
   start_abc
   if check "shows its main window and the backdrop" abc_windows_shown; then
     check "backdrop covers the primary monitor ($PRIMARY_MONITOR) and no more" \
-      wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "$PRIMARY_MONITOR"
+      wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR" inside
   fi
   stop_abc
   session
@@ -177,8 +177,8 @@ monitors_session() {
 # The help window lies over the main window's corner, wherever that is.
 main_help_placed() {
   local x y
-  read -r x y _ <<<"$(inside_geometry "$MAIN")"
-  inside_geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT"
+  read -r x y _ <<<"$(window_geometry "$MAIN" inside)"
+  geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT" inside
 }
 
 main_help_settled() { main_help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
@@ -196,7 +196,7 @@ help_holds_keys() {
 covers_primary_monitor() {
   local x y w h px py pw ph
   covers_work_area "$1" || return 1
-  read -r x y w h <<<"$(inside_geometry "$1")"
+  read -r x y w h <<<"$(window_geometry "$1" inside)"
   read -r px py pw ph <<<"$PRIMARY_MONITOR"
   NOTE="at $x $y $w $h; the primary monitor $px $py $pw $ph"
   ((x >= px && y >= py && x + w <= px + pw && y + h <= py + ph))
@@ -262,15 +262,15 @@ resize_session() {
     stop_abc
     return
   }
-  check "main window at ($MAIN_LEFT, $MAIN_TOP)" wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$main_place"
+  check "main window at ($MAIN_LEFT, $MAIN_TOP)" wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$main_place" inside
   check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   for size in "${LARGE_SCREEN[*]}" "${SMALL_SCREEN[*]}"; do
     read -r DESKTOP_SCREEN_WIDTH DESKTOP_SCREEN_HEIGHT <<<"$size"
     xrandr -s "${DESKTOP_SCREEN_WIDTH}x$DESKTOP_SCREEN_HEIGHT"
     check "backdrop follows the screen to $DESKTOP_SCREEN_WIDTH x $DESKTOP_SCREEN_HEIGHT" \
-      wait_until "$EVENT_SECONDS" inside_geometry_is "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT"
+      wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "0 0 $DESKTOP_SCREEN_WIDTH $DESKTOP_SCREEN_HEIGHT" inside
     check "backdrop lies below the main window" lies_below "$BACKDROP" "$MAIN"
-    check "main window stays at ($MAIN_LEFT, $MAIN_TOP)" inside_geometry_is "$MAIN" "$main_place"
+    check "main window stays at ($MAIN_LEFT, $MAIN_TOP)" geometry_is "$MAIN" "$main_place" inside
     check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   done
   press Left Right Escape

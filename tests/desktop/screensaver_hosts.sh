@@ -29,7 +29,7 @@
 #   signals       SIGTERM at 50 ms, 200 ms and 2 s, SIGHUP, SIGINT: exit code 0
 #   reset         SIGUSR1 (xsecurelock's reset) after five seconds, at 1:1: the piece
 #                 runs on and draws the exporter's first frames again, at 1:1
-#   usr1          SIGUSR1 at 50 ms (before the program has loaded) and at 2 s,
+#   usr1          SIGUSR1 at 50 ms (early in the start-up) and at 2 s,
 #                 in a host's window and on the desktop: ignored or taken,
 #                 never the end; SIGTERM then ends the piece with 0, silent
 #   two           two at once on one server, each ended on its own

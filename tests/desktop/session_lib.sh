@@ -160,7 +160,7 @@ manager_running() { [[ -z ${GROUP_PID:-} ]] || kill -0 "$GROUP_PID" 2>/dev/null;
 
 # The manager has made windows of its own on the root (twm announces itself
 # in no other way).
-root_has_windows() { [[ -n $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/') ]]; }
+root_has_windows() { [[ -n $(root_children) ]]; }
 
 x_server_answers() { xdpyinfo >/dev/null 2>&1; }
 
@@ -248,7 +248,7 @@ sway_stacking_order() {
   # the X server's order is the same (xwininfo lists the root's children top
   # first).
   local id
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }' | tac); do
+  for id in $(root_children); do
     xwininfo -id "$id" 2>/dev/null | grep -q 'Override Redirect State: yes' || continue
     is_viewable "$id" && printf '%d\n' "$id"
   done
@@ -256,7 +256,7 @@ sway_stacking_order() {
 
 # lies_below A B: window A lies below window B, as the desktop stacks them.
 lies_below() {
-  local order pos_a pos_b
+  local order
   case $STACKING in
     sway) order=$(sway_stacking_order) ;;
     *)
@@ -264,9 +264,7 @@ lies_below() {
       set -- "$(toplevel_of "$1")" "$(toplevel_of "$2")"
       ;;
   esac
-  pos_a=$(grep -n -x "$1" <<<"$order" | cut -d: -f1)
-  pos_b=$(grep -n -x "$2" <<<"$order" | cut -d: -f1)
-  [[ -n $pos_a && -n $pos_b && $pos_a -lt $pos_b ]] && return 0
+  below_in "$order" "$1" "$2" && return 0
   NOTE="$1 and $2 in ${order//$'\n'/ }, bottom to top"
   return 1
 }
@@ -317,17 +315,6 @@ window_label() {
 }
 
 # The predicates below are polled: each says why it fails, or nothing.
-# inside_geometry_is ID "X Y WIDTH HEIGHT": the window's pixels lie there,
-# inside its X border (a manager may give a window one); lib.sh's
-# geometry_is reads the place of the border.
-inside_geometry_is() {
-  local got
-  NOTE=""
-  got=$(inside_geometry "$1")
-  [[ $got == "$2" ]] || NOTE="at $got"
-  [[ $got == "$2" ]]
-}
-
 # No frame and no title bar: the window that holds it on the root (a frame
 # of the manager's, if any) has exactly its place and size. Where the
 # manager draws a border round every window (BORDERS=yes), in a frame or as
@@ -337,11 +324,9 @@ undecorated() {
   NOTE=""
   top=$(toplevel_of "$1") || return 1
   if [[ $BORDERS == yes ]]; then
-    local fx fy fw fh x y w h b
-    read -r fx fy fw fh <<<"$(outer_geometry "$top")"
-    read -r x y w h <<<"$(window_geometry "$1")"
-    b=$(xwininfo -id "$1" 2>/dev/null | awk '/Border width:/ { print $3 }')
-    x=$((x + b)) y=$((y + b))
+    local fx fy fw fh x y w h
+    read -r fx fy fw fh <<<"$(window_geometry "$top" outer)"
+    read -r x y w h <<<"$(window_geometry "$1" inside)"
     if ((x - fx == y - fy && x - fx == fx + fw - x - w && x - fx == fy + fh - y - h)); then return 0; fi
     NOTE="held at $x $y $w $h in a frame at $fx $fy $fw $fh"
     return 1
@@ -352,25 +337,10 @@ undecorated() {
   [[ $got == "$want" ]]
 }
 
-placed_undecorated() { inside_geometry_is "$1" "$2" && undecorated "$1"; }
-
-# inside_geometry ID: "X Y WIDTH HEIGHT" of the window inside its X border
-# (where its pixels are).
-inside_geometry() {
-  xwininfo -id "$1" 2>/dev/null | awk '
-    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
-    END { print x + b, y + b, w, h }'
-}
-
-# outer_geometry ID: "X Y WIDTH HEIGHT" of the window with its X border
-# (xwininfo's place is the border's, its size the inside's).
-outer_geometry() {
-  xwininfo -id "$1" 2>/dev/null | awk '
-    /Absolute upper-left X/ { x = $4 } /Absolute upper-left Y/ { y = $4 }
-    /Width:/ { w = $2 } /Height:/ { h = $2 } /Border width:/ { b = $3 }
-    END { print x, y, w + 2 * b, h + 2 * b }'
-}
+# placed_undecorated ID "X Y WIDTH HEIGHT": the window's pixels lie there,
+# inside its X border (a manager may give a window one), and it has no frame
+# or title bar.
+placed_undecorated() { geometry_is "$1" "$2" inside && undecorated "$1"; }
 
 # The panels on the screen, "X Y WIDTH HEIGHT" a line: viewable windows of the
 # dock type, and bars along an edge of the screen, as wide or as high as the
@@ -379,9 +349,9 @@ outer_geometry() {
 # one that is shown without the manager (herbstluftwm's dzen2).
 panels() {
   local id x y w h
-  for id in $(xwininfo -root -children 2>/dev/null | awk '/^ +0x/ { print $1 }'); do
+  for id in $(root_children); do
     is_viewable "$id" || continue
-    read -r x y w h <<<"$(outer_geometry "$id")"
+    read -r x y w h <<<"$(window_geometry "$id" outer)"
     if window_prop "$id" _NET_WM_WINDOW_TYPE | grep -q _NET_WM_WINDOW_TYPE_DOCK ||
       ((w >= DESKTOP_SCREEN_WIDTH && h <= DESKTOP_SCREEN_HEIGHT / 4 &&
         (y <= 0 || y + h >= DESKTOP_SCREEN_HEIGHT))) ||
@@ -421,7 +391,7 @@ covers_work_area() {
   local top x y w h ax ay aw ah
   NOTE=""
   top=$(toplevel_of "$1") || return 1
-  read -r x y w h <<<"$(outer_geometry "$top")"
+  read -r x y w h <<<"$(window_geometry "$top" outer)"
   read -r ax ay aw ah <<<"$(work_area)"
   if ((x <= ax && y <= ay && x + w >= ax + aw && y + h >= ay + ah)); then return 0; fi
   NOTE="at $x $y $w $h with its frame; work area $ax $ay $aw $ah"
@@ -557,7 +527,7 @@ watch_place() {
   (
     local got
     while [[ ! -e $3.stop ]]; do
-      got=$(inside_geometry "$1")
+      got=$(window_geometry "$1" inside)
       [[ $got == "$2" ]] || printf '%s\n' "$got" >>"$3"
       sleep "$PLACE_POLL_SECONDS"
     done
@@ -630,7 +600,7 @@ session() {
     return
   }
   check "main window ${MAIN_WIDTH} x $MAIN_HEIGHT at ($MAIN_LEFT, $MAIN_TOP)" \
-    wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
+    wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" inside
   check "main window has no frame and no title bar" wait_until "$EVENT_SECONDS" undecorated "$MAIN"
   check "backdrop covers the screen but the desktop's panels (not a tile)" \
     wait_until "$EVENT_SECONDS" covers_work_area "$BACKDROP"
@@ -700,7 +670,7 @@ session() {
   fi
   # Whatever the manager did meanwhile, the main window is where it was.
   check "the main window is still at ($MAIN_LEFT, $MAIN_TOP)" \
-    inside_geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
+    geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" inside
   press Left Right Escape
   check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
   check "nothing on stderr" test ! -s "$LOG"
@@ -824,7 +794,7 @@ scaled_session() {
   if check "seeded: shows its main window" abc_windows_shown; then
     seen_ms=$(now_ms)
     check "seeded: main window $MAIN_WIDTH x $MAIN_HEIGHT" \
-      wait_until "$EVENT_SECONDS" inside_geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT"
+      wait_until "$EVENT_SECONDS" geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" inside
     sleep_until_after_ms "$seen_ms" "$SCALED_SHOT_MS"
     shot=$(desktop_tmp)/scaled-shot.rgb
     # On a loaded machine the first frame may come later; the shot is

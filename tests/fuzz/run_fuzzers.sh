@@ -26,8 +26,8 @@ MALLOC_LIMIT_MB=256
 MAX_LEN=32768
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/abc-fuzz.XXXXXX")
-PASSED=0
-FAILED=0
+# shellcheck source=tests/checks.sh
+source "$HERE/../checks.sh"
 
 find_target() {
   local dir
@@ -40,10 +40,19 @@ find_target() {
   return 1
 }
 
+# found_nothing STATUS FINDINGS ARTIFACTS LOG: the fuzzer ended by itself
+# and kept no failing input; the note says where the inputs are and what
+# the fuzzer reported.
+found_nothing() {
+  (($1 == 0 && $2 == 0)) && return 0
+  NOTE="exit $1, $2 findings in $3: $(grep -E 'ERROR|SUMMARY|runtime error|deadly signal|timeout|out-of-memory' "$4" |
+    head -n 5)"
+  return 1
+}
+
 for target in "${TARGETS[@]}"; do
   if ! program=$(find_target "$target"); then
-    printf 'FAIL %s: not built under %s\n' "$target" "$BUILD_DIR"
-    FAILED=$((FAILED + 1))
+    check "$target is built under $BUILD_DIR" false
     continue
   fi
   corpus="$WORK/$target/corpus"
@@ -59,20 +68,10 @@ for target in "${TARGETS[@]}"; do
   findings=$(find "$artifacts" -type f | wc -l)
   coverage=$(grep -o 'cov: [0-9]*' "$log" | tail -n 1 | cut -d' ' -f2)
   corpus_size=$(find "$corpus" -type f | wc -l)
-  if ((status == 0 && findings == 0)); then
-    PASSED=$((PASSED + 1))
-    printf 'ok   %s: %s executions, %s findings, coverage %s, corpus %s inputs\n' \
-      "$target" "${executions:-0}" "$findings" "${coverage:-?}" "$corpus_size"
-  else
-    FAILED=$((FAILED + 1))
-    printf 'FAIL %s: exit %s, %s executions, %s findings in %s\n' \
-      "$target" "$status" "${executions:-0}" "$findings" "$artifacts"
-    grep -E 'ERROR|SUMMARY|runtime error|deadly signal|timeout|out-of-memory' "$log" | head -n 5 |
-      sed 's/^/     /'
-  fi
+  check "$target: ${executions:-0} executions, coverage ${coverage:-?}, corpus $corpus_size inputs" \
+    found_nothing "$status" "$findings" "$artifacts" "$log"
 done
 
-printf '%d passed, %d failed\n' "$PASSED" "$FAILED"
 # The work folder is kept only when it holds findings to look at.
 if ((FAILED == 0)); then rm -rf "$WORK"; fi
-((FAILED == 0))
+check_summary

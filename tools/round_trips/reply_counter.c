@@ -84,9 +84,8 @@ static void Note(void) {
 
 Status _XReply(Display* display, xReply* reply, int extra, Bool discard) {
   static ReplyFunction real;
-  /* Xlib is already loaded, whoever called it. It came in with the program's
-   * module, which the launcher loads with dlopen, out of the reach of
-   * RTLD_NEXT. */
+  /* Xlib is already loaded, whoever called it; it is asked for by name, so
+   * that the real function is found however the program came to load it. */
   if (real == NULL) {
     void* xlib = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (xlib != NULL) *(void**)&real = dlsym(xlib, "_XReply");

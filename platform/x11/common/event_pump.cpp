@@ -41,7 +41,7 @@ bool EventPump::NextEvent(Event& event) {
 }
 
 bool EventPump::WaitForEvent(std::int32_t timeout_ms) {
-  return WaitUntilReady(
+  return WaitForQueue(
       clock_, timeout_ms, [this] { return EventReady(); },
       [this](std::chrono::nanoseconds longest) {
         // The rules may have work due before the caller's deadline (a map

@@ -1,6 +1,7 @@
-// The wait of Backend::WaitForEvent, the same for the desktop's backend and
-// for a host window's: until an event can be taken, or until the moment
-// the millisecond clock reaches the start of the wait plus its timeout.
+// The wait for the event queue, Backend::WaitForEvent's in the event pump
+// that both the desktop's backend and a host window's read through: until an
+// event can be taken, or until the moment the millisecond clock reaches the
+// start of the wait plus its timeout.
 //
 // The wait ends at that very moment, not timeout milliseconds after the
 // call: a call made late in a millisecond would otherwise sleep into the
@@ -25,8 +26,8 @@ inline constexpr std::chrono::hours kLongestSleep{1};
 // (timeout_ms negative: no limit). True once `ready()` is; false once the
 // time is out.
 template <class Ready, class Sleep>
-bool WaitUntilReady(const MonotonicClock& clock, std::int32_t timeout_ms, Ready&& ready,
-                    Sleep&& sleep) {
+bool WaitForQueue(const MonotonicClock& clock, std::int32_t timeout_ms, Ready&& ready,
+                  Sleep&& sleep) {
   const MonotonicClock::Clock::time_point deadline =
       clock.MomentOf(clock.NowMs() + static_cast<std::uint64_t>(std::max(timeout_ms, 0)));
   for (;;) {

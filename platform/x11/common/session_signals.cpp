@@ -22,7 +22,11 @@ volatile sig_atomic_t g_session_end_pending = 0;
 volatile sig_atomic_t g_scene_reset_pending = 0;
 volatile sig_atomic_t g_watchdog_armed = 0;
 int g_wake_pipe[2] = {-1, -1};
-bool g_installed = false;
+// How many holders have installed the handlers and not yet let go.
+int g_holds = 0;
+// What the first holder asked SIGUSR1 to do, which it does again once the
+// holders after it let go.
+ResetSignal g_first_reset = ResetSignal::kIgnored;
 std::array<struct sigaction, kSessionSignals.size()> g_old_actions{};
 struct sigaction g_old_alarm_action {};
 struct sigaction g_old_reset_action {};
@@ -76,10 +80,24 @@ extern "C" void OnSessionWatchdog(int /*signal_number*/) {
   _exit(ABC_EXIT_OK);
 }
 
+// Sets what SIGUSR1 does. Unlike a hang-up, a reset is never left as the
+// starting process had it: in a host's window the host sends it to be heard,
+// and on the desktop its default action would end the program.
+void SetResetAction(ResetSignal reset, struct sigaction* old_action) {
+  struct sigaction reset_action {};
+  reset_action.sa_handler = reset == ResetSignal::kRestartsScene ? OnResetSignal : SIG_IGN;
+  sigemptyset(&reset_action.sa_mask);
+  reset_action.sa_flags = SA_RESTART;
+  sigaction(kResetSignal, &reset_action, old_action);
+}
+
 }  // namespace
 
-void InstallSessionSignalHandlers(ResetSignal reset, const volatile sig_atomic_t* earlier) {
-  if (g_installed) return;
+void InstallSessionSignalHandlers(ResetSignal reset) {
+  if (g_holds++ > 0) {
+    SetResetAction(reset, nullptr);
+    return;
+  }
   if (g_wake_pipe[0] < 0 && pipe2(g_wake_pipe, O_NONBLOCK | O_CLOEXEC) != 0) {
     g_wake_pipe[0] = g_wake_pipe[1] = -1;
   }
@@ -105,22 +123,16 @@ void InstallSessionSignalHandlers(ResetSignal reset, const volatile sig_atomic_t
   sigemptyset(&watchdog.sa_mask);
   watchdog.sa_flags = SA_RESTART;
   sigaction(SIGALRM, &watchdog, &g_old_alarm_action);
-  // Unlike a hang-up, a reset is never left as the starting process had it:
-  // in a host's window the host sends it to be heard, and on the desktop
-  // its default action would end the program.
-  struct sigaction reset_action {};
-  reset_action.sa_handler = reset == ResetSignal::kRestartsScene ? OnResetSignal : SIG_IGN;
-  sigemptyset(&reset_action.sa_mask);
-  reset_action.sa_flags = SA_RESTART;
-  sigaction(kResetSignal, &reset_action, &g_old_reset_action);
-  g_installed = true;
-  // Read only now that these handlers hear every new signal: nothing that
-  // came in between is missed.
-  if (earlier != nullptr && *earlier != 0) OnSessionSignal(SIGTERM);
+  SetResetAction(reset, &g_old_reset_action);
+  g_first_reset = reset;
 }
 
 void RestoreSessionSignalHandlers() {
-  if (!g_installed) return;
+  if (g_holds == 0) return;
+  if (--g_holds > 0) {
+    SetResetAction(g_first_reset, nullptr);
+    return;
+  }
   for (std::size_t i = 0; i < kSessionSignals.size(); ++i) {
     sigaction(kSessionSignals[i], &g_old_actions[i], nullptr);
   }
@@ -129,7 +141,6 @@ void RestoreSessionSignalHandlers() {
   alarm(0);
   sigaction(SIGALRM, &g_old_alarm_action, nullptr);
   sigaction(kResetSignal, &g_old_reset_action, nullptr);
-  g_installed = false;
 }
 
 bool TakeSessionEnd() {

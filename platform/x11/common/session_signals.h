@@ -11,7 +11,6 @@
 // rather than let its default action end the program.
 #pragma once
 
-#include <csignal>
 #include <cstdint>
 
 namespace abc::x11 {
@@ -21,16 +20,18 @@ enum class ResetSignal : std::uint8_t {
   kRestartsScene,  // a host's window
 };
 
-// Installs the handlers. Called as early as possible, before the display is
-// opened, so that a signal during start-up is not taken by the default action
-// (which would end the process without exit processing and with a signal
-// status instead of 0). `earlier`, when given, is the note of whoever handled
-// the signals before (the executable, while it loaded the program): a signal
-// noted there counts as one that came now. `reset` says what SIGUSR1 does.
-// Idempotent.
-void InstallSessionSignalHandlers(ResetSignal reset,
-                                  const volatile sig_atomic_t* earlier = nullptr);
-// Puts back the handlers that were there before.
+// Installs the handlers, or, when they are in place already, holds them once
+// more and sets what SIGUSR1 does from now on. The program's main installs
+// them first of all, so that a signal during the rest of the start-up is not
+// taken by the default action (which would end the process without exit
+// processing and with a signal status instead of 0); a backend installs them
+// again as it opens, which sets SIGUSR1 for its stage, and lets the programs
+// that make a backend without that main hear the session too.
+void InstallSessionSignalHandlers(ResetSignal reset);
+// Lets go of one hold. When the last holder lets go, puts back the handlers
+// that were there before and calls off the watchdog; before that, SIGUSR1
+// goes back to what the first holder asked of it, and a watchdog armed by a
+// signal still ends a process that hangs on its way out.
 void RestoreSessionSignalHandlers();
 // True once a signal has arrived since the last call; clears the flag and
 // empties the wake-up pipe.

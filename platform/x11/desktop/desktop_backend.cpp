@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/x11/common/connection.h"
+#include "platform/x11/common/draw_device.h"
 #include "platform/x11/common/event_pump.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/server_image.h"
@@ -45,7 +46,7 @@ class DesktopBackend final : public Backend {
   DesktopBackend& operator=(const DesktopBackend&) = delete;
   ~DesktopBackend() override;
 
-  bool Open(std::string& error, ScaleRequest scale, const volatile sig_atomic_t* early_signal);
+  bool Open(std::string& error, ScaleRequest scale);
 
   std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
@@ -65,9 +66,13 @@ class DesktopBackend final : public Backend {
   void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
-  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
-  // The program draws through Xlib, on the X display.
-  DrawDeviceNames DrawDevice() const override { return {"libX11.so.6", "X display"}; }
+  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override {
+    return x11::DrawDeviceStepFails(*this, step, window,
+                                    connection_.DesktopFormatSupported()
+                                        ? x11::FormatSupport::kSupported
+                                        : x11::FormatSupport::kUnsupported);
+  }
+  DrawDeviceNames DrawDevice() const override { return x11::kDrawDeviceNames; }
 
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
 
@@ -120,11 +125,10 @@ DesktopBackend::~DesktopBackend() {
   x11::RestoreSessionSignalHandlers();
 }
 
-bool DesktopBackend::Open(std::string& error, ScaleRequest scale,
-                          const volatile sig_atomic_t* early_signal) {
+bool DesktopBackend::Open(std::string& error, ScaleRequest scale) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
-  x11::InstallSessionSignalHandlers(x11::ResetSignal::kIgnored, early_signal);
+  x11::InstallSessionSignalHandlers(x11::ResetSignal::kIgnored);
   if (!connection_.Open(error)) return false;
   display_ = connection_.XDisplay();
   x11::InstallXErrorHandlers();
@@ -333,28 +337,6 @@ bool DesktopBackend::RestoreWindowPixels(WindowHandle window) {
   return !record->pixels_lost;
 }
 
-bool DesktopBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
-  switch (step) {
-    case DrawDeviceStep::kLoadLibrary:
-    case DrawDeviceStep::kCreateDevice:
-      // Xlib is linked in and the display was opened before this backend existed.
-      return false;
-    case DrawDeviceStep::kCheckInterface:
-      return !connection_.DesktopFormatSupported();
-    case DrawDeviceStep::kPrimarySurface:
-      if (!connection_.DesktopFormatSupported()) return true;
-      if (WindowPixelsLost(window) && !RestoreWindowPixels(window)) return true;
-      return WindowPixels(window).Empty();
-    case DrawDeviceStep::kClipper:
-      // The X server itself keeps drawing inside the window's visible parts.
-      return false;
-    case DrawDeviceStep::kBackSurface:
-      // Off-screen surfaces are plain memory, made above this interface.
-      return false;
-  }
-  return true;
-}
-
 void DesktopBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
   x11::ShowErrorBox(display_, window_manager_->KnownAtoms(), windows_.ErrorBoxOwner(), caption,
                     message, scale_);
@@ -362,10 +344,9 @@ void DesktopBackend::ShowErrorBox(std::string_view caption, std::string_view mes
 
 }  // namespace
 
-std::unique_ptr<Backend> CreateDesktopBackend(std::string& error, ScaleRequest scale,
-                                              const volatile sig_atomic_t* early_signal) {
+std::unique_ptr<Backend> CreateDesktopBackend(std::string& error, ScaleRequest scale) {
   auto backend = std::make_unique<DesktopBackend>();
-  if (!backend->Open(error, scale, early_signal)) return nullptr;
+  if (!backend->Open(error, scale)) return nullptr;
   return backend;
 }
 

@@ -1,7 +1,6 @@
 // The real desktop: the program's windows on an X11 display, through Xlib.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
 
@@ -14,17 +13,16 @@ namespace abc {
 // sentence for the user, for instance "cannot open the display: no X server
 // at DISPLAY=:9 (is a desktop session running?)".
 //
-// Only one backend may exist at a time: it owns the process's handlers for
+// Only one backend may exist at a time: it holds the process's handlers for
 // SIGTERM, SIGHUP and SIGINT (each becomes one kSessionEnd event) and
-// SIGUSR1 (ignored), which it installs before anything else, and the Xlib
-// error handlers.
-// `early_signal`: see InstallSessionSignalHandlers (session_signals.h).
+// SIGUSR1 (ignored), which it installs before anything else unless the
+// program has done so already (see session_signals.h), and the Xlib error
+// handlers.
 //
 // The scale (Backend::Scale) is chosen once the display is open, from
 // `scale` (see ChooseDesktopScale), whose resources the backend reads from
 // the display; when --scale asked for more than the primary monitor holds,
 // one line on stderr says what is shown instead.
-std::unique_ptr<Backend> CreateDesktopBackend(std::string& error, ScaleRequest scale = {},
-                                              const volatile sig_atomic_t* early_signal = nullptr);
+std::unique_ptr<Backend> CreateDesktopBackend(std::string& error, ScaleRequest scale = {});
 
 }  // namespace abc

@@ -2,7 +2,7 @@
 
 #include <X11/Xutil.h>
 
-#include <utility>
+#include <optional>
 
 #include "platform/x11/desktop/key_map.h"
 
@@ -154,14 +154,9 @@ void DesktopEvents::GatherExpose(const XExposeEvent& expose, std::deque<Event>& 
   const WindowHandle handle = windows_.HandleOfXWindow(expose.window);
   WindowRecord* record = windows_.Find(handle);
   if (record == nullptr) return;
-  const Rect area = Rect::FromSize(expose.x, expose.y, expose.width, expose.height);
-  record->exposed = record->exposed.Union(area);
-  // The server says how many more Expose events follow for this window in
-  // the same burst; the areas go out as one once the last has come, so that
-  // a burst costs one send of its bounding rectangle.
-  if (expose.count == 0) {
+  if (const std::optional<Rect> area = record->exposed.Add(expose)) {
     Event event(EventType::kExpose, handle);
-    event.area = std::exchange(record->exposed, Rect{});
+    event.area = *area;
     queue.push_back(event);
   }
 }

@@ -32,8 +32,6 @@ class ScreenLayout {
   Rect PrimaryMonitor() const { return PrimaryMonitorOf(layout_); }
 
   void Observe(const XEvent& event);
-  // Whether an event told of a change that has not been read yet.
-  bool ChangePending() const { return stale_; }
   // Reads the layout again after such an event; true when it differs from
   // the one read before.
   bool TakeChange();

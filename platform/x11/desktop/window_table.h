@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "platform/backend.h"
+#include "platform/x11/common/expose_burst.h"
 #include "platform/x11/common/server_image.h"
 
 namespace abc::x11 {
@@ -25,9 +26,9 @@ struct WindowRecord {
   // with it where it allows); none where the server's image format is not
   // one the program draws in.
   std::unique_ptr<ServerImage> image;
-  // The part of the client area the X server has asked, so far in a burst
-  // of Expose events, to be shown again.
-  Rect exposed;
+  // The parts of the client area the X server asks, in a burst of Expose
+  // events, to be shown again.
+  ExposeBurst exposed;
 
   // A window that shows nothing but its background colour keeps no pixels.
   bool KeepsPixels() const { return spec.contents == WindowContents::kDrawn; }

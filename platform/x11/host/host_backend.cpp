@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "platform/x11/common/connection.h"
+#include "platform/x11/common/draw_device.h"
 #include "platform/x11/common/event_pump.h"
 #include "platform/x11/common/monotonic_clock.h"
 #include "platform/x11/common/session_signals.h"
@@ -39,8 +40,7 @@ class HostBackend final : public Backend {
   HostBackend& operator=(const HostBackend&) = delete;
   ~HostBackend() override;
 
-  bool Open(std::string& error, const HostWindow& host, HostScaling scaling,
-            const volatile sig_atomic_t* early_signal);
+  bool Open(std::string& error, const HostWindow& host, HostScaling scaling);
 
   std::uint32_t NowMs() override { return clock_.NowMs32(); }
   bool WaitForEvent(std::int32_t timeout_ms) override { return pump_->WaitForEvent(timeout_ms); }
@@ -64,9 +64,12 @@ class HostBackend final : public Backend {
   void FlushWindow(WindowHandle window, std::span<const Rect> rects) override;
   bool WindowPixelsLost(WindowHandle window) override;
   bool RestoreWindowPixels(WindowHandle window) override;
-  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override;
-  // The program draws through Xlib, on the X display.
-  DrawDeviceNames DrawDevice() const override { return {"libX11.so.6", "X display"}; }
+  // The host's window was refused before this backend existed where the
+  // program does not draw in its format.
+  bool DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) override {
+    return x11::DrawDeviceStepFails(*this, step, window, x11::FormatSupport::kSupported);
+  }
+  DrawDeviceNames DrawDevice() const override { return x11::kDrawDeviceNames; }
 
   // No box in a host's window: the message goes to the standard error.
   void ShowErrorBox(std::string_view caption, std::string_view message) override;
@@ -97,11 +100,10 @@ HostBackend::~HostBackend() {
   x11::RestoreSessionSignalHandlers();
 }
 
-bool HostBackend::Open(std::string& error, const HostWindow& host, HostScaling scaling,
-                       const volatile sig_atomic_t* early_signal) {
+bool HostBackend::Open(std::string& error, const HostWindow& host, HostScaling scaling) {
   // First of all, so that a signal during the rest of the start-up ends the
   // program the normal way.
-  x11::InstallSessionSignalHandlers(x11::ResetSignal::kRestartsScene, early_signal);
+  x11::InstallSessionSignalHandlers(x11::ResetSignal::kRestartsScene);
   if (!connection_.Open(error)) return false;
   display_ = connection_.XDisplay();
   x11::InstallXErrorHandlers();
@@ -199,25 +201,6 @@ bool HostBackend::RestoreWindowPixels(WindowHandle window) {
   return !found->second.pixels_lost;
 }
 
-bool HostBackend::DrawDeviceStepFails(DrawDeviceStep step, WindowHandle window) {
-  switch (step) {
-    case DrawDeviceStep::kLoadLibrary:
-    case DrawDeviceStep::kCreateDevice:
-    case DrawDeviceStep::kCheckInterface:
-      // Linked in, opened and checked before this backend existed.
-      return false;
-    case DrawDeviceStep::kPrimarySurface:
-      if (WindowPixelsLost(window) && !RestoreWindowPixels(window)) return true;
-      return WindowPixels(window).Empty();
-    case DrawDeviceStep::kClipper:
-    case DrawDeviceStep::kBackSurface:
-      // The server keeps drawing inside the window; off-screen surfaces are
-      // plain memory, made above this interface.
-      return false;
-  }
-  return true;
-}
-
 void HostBackend::ShowErrorBox(std::string_view caption, std::string_view message) {
   // One line, whatever line breaks the message holds.
   std::string line(message);
@@ -232,10 +215,9 @@ void HostBackend::ShowErrorBox(std::string_view caption, std::string_view messag
 }  // namespace
 
 std::unique_ptr<Backend> CreateHostBackend(std::string& error, const HostWindow& host,
-                                           HostScaling scaling,
-                                           const volatile sig_atomic_t* early_signal) {
+                                           HostScaling scaling) {
   auto backend = std::make_unique<HostBackend>();
-  if (!backend->Open(error, host, scaling, early_signal)) return nullptr;
+  if (!backend->Open(error, host, scaling)) return nullptr;
   return backend;
 }
 

@@ -3,7 +3,6 @@
 // input, over plain Xlib.
 #pragma once
 
-#include <csignal>
 #include <memory>
 #include <string>
 
@@ -15,11 +14,10 @@ namespace abc {
 // Opens the display and takes `host` (kRoot or kId) as the place to draw.
 // On failure, before anything is drawn, returns nullptr and fills `error`
 // with one plain sentence naming the cause (no display; no such window; a
-// window of another screen). Signals and `early_signal` as
-// CreateDesktopBackend, but SIGUSR1 becomes one kSceneReset event.
-// `scaling`: how the scene fills a window larger than itself.
+// window of another screen). Signals as CreateDesktopBackend, but SIGUSR1
+// becomes one kSceneReset event. `scaling`: how the scene fills a window
+// larger than itself.
 std::unique_ptr<Backend> CreateHostBackend(std::string& error, const HostWindow& host,
-                                           HostScaling scaling = HostScaling{},
-                                           const volatile sig_atomic_t* early_signal = nullptr);
+                                           HostScaling scaling = HostScaling{});
 
 }  // namespace abc

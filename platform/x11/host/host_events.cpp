@@ -1,6 +1,6 @@
 #include "platform/x11/host/host_events.h"
 
-#include <utility>
+#include <optional>
 
 #include "platform/x11/common/x_errors.h"
 
@@ -26,14 +26,9 @@ void HostEvents::ObserveAndTranslate(const XEvent& event, std::deque<Event>& que
       }
       break;
     }
-    case Expose: {
-      const XExposeEvent& expose = event.xexpose;
-      exposed_ = exposed_.Union(Rect::FromSize(expose.x, expose.y, expose.width, expose.height));
-      // The server says how many more follow in the same burst: the burst
-      // is painted once, as its bounding rectangle.
-      if (expose.count == 0) scene_.Repaint(std::exchange(exposed_, Rect{}));
+    case Expose:
+      if (const std::optional<Rect> area = exposed_.Add(event.xexpose)) scene_.Repaint(*area);
       break;
-    }
     case DestroyNotify:
       WindowGone(queue);
       break;

@@ -12,6 +12,7 @@
 
 #include "platform/backend.h"
 #include "platform/x11/common/event_pump.h"
+#include "platform/x11/common/expose_burst.h"
 #include "platform/x11/host/host_scene.h"
 
 namespace abc::x11 {
@@ -29,8 +30,7 @@ class HostEvents final : public XEventReader {
   void WindowGone(std::deque<Event>& queue);
 
   HostScene& scene_;
-  // The areas of a burst of Expose events, painted once its last has come.
-  Rect exposed_;
+  ExposeBurst exposed_;
   bool window_gone_ = false;
 };
 
