@@ -16,7 +16,7 @@ test_packages=(
   xvfb openbox xdotool x11-utils x11-apps wmctrl imagemagick libxfixes-dev faketime
   clang libclang-rt-14-dev desktop-file-utils man-db groff-base dpkg-dev file
   xfwm4 metacity kwin-x11 icewm fluxbox awesome i3-wm twm dbus-daemon
-  spectrwm xmonad evilwm herbstluftwm dzen2 xfonts-base lwm ratpoison
+  spectrwm xmonad evilwm herbstluftwm dzen2 xfonts-base lwm ratpoison afterstep aewm++
   mutter sway kwin-wayland weston xwayland x11-xserver-utils jq
   appstream build-essential debhelper lintian
   xscreensaver xscreensaver-data-extra xsecurelock mate-screensaver libglib2.0-bin

@@ -34,8 +34,8 @@ source "$HERE/session_lib.sh"
 BUILD_DIR=${1:?usage: desktop_matrix.sh BUILD_DIR [DESKTOP...]}
 shift
 ALL_DESKTOPS=(openbox xfwm4 metacity kwin_x11 icewm fluxbox awesome i3 spectrwm xmonad herbstluftwm
-  evilwm lwm ratpoison none mutter sway kwin_wayland twm weston weston-nested openbox-race
-  openbox-signals openbox-scale2 i3-scale2 none-scale2)
+  evilwm lwm ratpoison afterstep aewm++ none mutter sway kwin_wayland twm weston weston-nested
+  openbox-race openbox-signals openbox-scale2 i3-scale2 none-scale2)
 DESKTOPS=("$@")
 if ((${#DESKTOPS[@]} == 0)); then DESKTOPS=("${ALL_DESKTOPS[@]}"); fi
 
@@ -71,12 +71,20 @@ sleep_ms() { sleep "$(($1 / 1000)).$(printf '%03d' $(($1 % 1000)))"; }
 #             announces itself in no other way), panel (ewmh, and a panel of
 #             the type dock is shown: the packaged start-up script that
 #             starts it has run) or nothing
+#   READY_AFTER_MS  not before this long after the manager was started: a
+#             manager that goes on arranging its desktop for a while after
+#             it announces itself is met in the middle of it, as a session
+#             that starts the program with the manager meets it
 #   ACTIVE    yes where the manager keeps _NET_ACTIVE_WINDOW
 #   POINTER_FOCUS  none where the pointer and clicks over the backdrop must
 #             leave the keys with the main window the whole time; any where
 #             the manager's focus follows the pointer and it gives the
 #             backdrop the keys whatever the backdrop asks: there the keys
 #             must come back to the main window within KEYS_BACK_MS
+#   BACKDROP_POINT_AT  where on the backdrop the pointer goes and clicks:
+#             corner (its lower left corner) or bottom (the middle of its
+#             bottom edge), where the desktop shows a window of its own in
+#             that corner for a while after it starts
 #   KEYS_ON   the display that keys and clicks go to through the X test
 #             extension: the program's, or the outer one for a compositor
 #             nested in a window. A compositor hands its keyboard's keys to
@@ -156,6 +164,19 @@ desktop_entry() {
     # window it maps whatever its position hints say: the main window's
     # place is the centre anyway, the help window's is not.
     ratpoison) MANAGER=(ratpoison) READY=redirect ACTIVE=no BORDERS=yes WATCH_PLACES=yes ;;
+    # AfterStep announces itself at once and starts its modules (the window
+    # list along the top, the Wharf's buttons, the pager) over the next few
+    # seconds; whenever a module's window appears or changes size, it moves
+    # every window it overlaps out of its way, some seconds after the
+    # program's windows were placed. The program starts 2 s after AfterStep,
+    # in the middle of that. Its start-up banner, another program's window,
+    # lies in the lower left corner for its first seven seconds or so, and
+    # its focus follows the pointer there.
+    afterstep) MANAGER=(afterstep) READY_AFTER_MS=2000 BACKDROP_POINT_AT=bottom ;;
+    # aewm++ knows no EWMH; when a window goes away it gives the focus to a
+    # window of its own, then to the topmost window with a title bar, which
+    # the program's windows ask not to have.
+    aewm++) MANAGER=(aewm++) READY=redirect ACTIVE=no ;;
     none) READY=nothing ACTIVE=no ;;
     # twm gives every window a title bar (it reads no request for none), so
     # the program shows its windows that stay on top without it; its focus

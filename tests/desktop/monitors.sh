@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
 # The piece on screens of other shapes, under openbox: the rows below, each
 # on a fresh Xvfb whose shape is set with xrandr before the manager starts.
+# A row's name may end in the name of another manager (-fluxbox, -icewm,
+# -xfwm4, -kwin_x11, -i3) or in -none, for the same row under that manager or
+# none; the rows run by default are listed here.
 #
 #   monitors-left   two monitors side by side, the primary one left: the
 #                   backdrop covers the primary monitor and no more, then a
@@ -10,10 +13,16 @@
 #                   which is removed while the piece runs: the backdrop
 #                   moves to the one primary then, and after a help window
 #                   the keys are back with the main window within 0.5 s
+#   monitor-removed-fluxbox, monitor-removed-kwin_x11, monitor-removed-none
+#                   the same under fluxbox, which keeps a maximised window
+#                   on the monitor it was maximised on, under kwin, and with
+#                   no manager
 #   screen-resize   the screen grows from 1024 x 768 to 1280 x 1024 while
 #                   the piece runs, then shrinks back: the backdrop follows
 #                   each time, the main window stays where it was first
 #                   centred, with the keys; arrows and Escape end it with 0
+#   screen-resize-i3  the same under i3, which centres every floating
+#                   window again on a screen of a new size
 #
 #   tests/desktop/monitors.sh BUILD_DIR [ROW...]
 #
@@ -32,7 +41,10 @@ source "$HERE/session_lib.sh"
 BUILD_DIR=${1:?usage: monitors.sh BUILD_DIR [ROW...]}
 shift
 ROWS=("$@")
-if ((${#ROWS[@]} == 0)); then ROWS=(monitors-left monitors-right monitor-removed screen-resize); fi
+if ((${#ROWS[@]} == 0)); then
+  ROWS=(monitors-left monitors-right monitor-removed monitor-removed-fluxbox monitor-removed-kwin_x11
+    monitor-removed-none screen-resize screen-resize-i3)
+fi
 
 ABC=$(find_program abc) || exit 1
 
@@ -55,10 +67,29 @@ SMALL_SCREEN=(1024 768)
 LARGE_SCREEN=(1280 1024)
 
 # monitors_entry ROW: the row's screen, and how it starts and runs (see
-# desktop_defaults in session_lib.sh); all under openbox.
+# desktop_defaults in session_lib.sh); under openbox unless the row names
+# another manager.
 monitors_entry() {
   MANAGER=(openbox --sm-disable) NEEDS=(xrandr)
-  case $1 in
+  local row=$1
+  case $row in
+    *-fluxbox)
+      # As in the desktop matrix: the packaged style's wallpaper would pop
+      # up a message that takes the focus.
+      MANAGER=(fluxbox)
+      USER_CONFIG=(/etc/X11/fluxbox/overlay .fluxbox/overlay 's/^! background: none/background: none/')
+      ;;
+    *-icewm) MANAGER=(icewm) ;;
+    *-xfwm4) MANAGER=(xfwm4 --compositor=off) ;;
+    *-kwin_x11) MANAGER=(kwin_x11) ;;
+    # As in the desktop matrix: without a configuration of the user's own,
+    # i3 starts its first-run wizard, which holds the keyboard.
+    *-i3) MANAGER=(i3) USER_CONFIG=(/etc/i3/config .config/i3/config) ;;
+    *-none) MANAGER=() READY=nothing ACTIVE=no ;;
+  esac
+  local manager
+  for manager in fluxbox icewm xfwm4 kwin_x11 i3 none; do row=${row%-"$manager"}; done
+  case $row in
     monitors-left)
       display_layout "${WIDE_SCREEN[@]}" "${LEFT_MONITOR[1]}"
       MONITORS=("*left ${LEFT_MONITOR[0]} none" "right ${RIGHT_MONITOR[0]} screen")
@@ -104,6 +135,7 @@ start_monitors() {
     REASON="the server lists $(xrandr --listmonitors 2>/dev/null | tr '\n' ' ')"
     return 1
   fi
+  ((${#MANAGER[@]} == 0)) && return 0
   MANAGER_LOG=$(desktop_tmp)/manager.log
   start_manager "$MANAGER_LOG" "${MANAGER[@]}"
 }
@@ -149,18 +181,39 @@ main_help_placed() {
   geometry_is "$HELP" "$((x + HELP_OFFSET[0])) $((y + HELP_OFFSET[1])) $HELP_WIDTH $HELP_HEIGHT" inside
 }
 
+main_help_settled() { main_help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
+
+# help_holds_keys FILE: the help window holds the keys, seen while it is
+# shown (watch_hiding writes FILE once it has hidden).
+help_holds_keys() {
+  holds_keys "$HELP" && ! hiding_seen "$1" && return 0
+  if hiding_seen "$1"; then NOTE="${NOTE:+$NOTE; }not seen with the keys before it hid"; fi
+  return 1
+}
+
+# covers_primary_monitor WINDOW: the window covers the primary monitor, but
+# for the panels the manager keeps there, and reaches onto no other.
+covers_primary_monitor() {
+  local x y w h px py pw ph
+  covers_work_area "$1" || return 1
+  read -r x y w h <<<"$(window_geometry "$1" inside)"
+  read -r px py pw ph <<<"$PRIMARY_MONITOR"
+  NOTE="at $x $y $w $h; the primary monitor $px $py $pw $ph"
+  ((x >= px && y >= py && x + w <= px + pw && y + h <= py + ph))
+}
+
 # The primary monitor is removed while the piece runs: the backdrop moves to
 # the monitor that is primary now, and after a help window the keys are back
 # with the main window, whatever the manager did with the windows meanwhile.
 monitor_removed_session() {
-  local f1_ms hidden
+  local f1_ms hidden settled
   start_abc
   check "shows its main window and the backdrop" abc_windows_shown || {
     stop_abc
     return
   }
   check "backdrop covers the primary monitor ($PRIMARY_MONITOR)" \
-    wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR" inside
+    wait_until "$EVENT_SECONDS" covers_primary_monitor "$BACKDROP"
   check "main window holds the keyboard focus" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   xrandr --delmonitor middle >/dev/null
   PRIMARY_MONITOR=${LEFT_MONITOR[1]}
@@ -170,7 +223,7 @@ monitor_removed_session() {
   # active window. The X focus is what counts from here on.
   ACTIVE=no
   check "the primary monitor removed: backdrop covers the first one left ($PRIMARY_MONITOR)" \
-    wait_until "$EVENT_SECONDS" geometry_is "$BACKDROP" "$PRIMARY_MONITOR" inside
+    wait_until "$EVENT_SECONDS" covers_primary_monitor "$BACKDROP"
   check "main window holds the keys" wait_until "$EVENT_SECONDS" holds_keys "$MAIN"
   f1_ms=$(now_ms)
   press F1
@@ -178,10 +231,16 @@ monitor_removed_session() {
   if check "F1 shows the help window" test -n "$HELP"; then
     hidden=$(desktop_tmp)/help-hidden
     watch_hiding "$HELP" "$hidden"
-    wait_until "$HELP_SETTLE_SECONDS" main_help_placed
-    check "help window at the main window's left + ${HELP_OFFSET[0]}, top + ${HELP_OFFSET[1]}" main_help_placed
-    check "help window lies above the main window" lies_below "$MAIN" "$HELP"
-    check "help window holds the keys while shown" wait_until "$EVENT_SECONDS" holds_keys "$HELP"
+    # As in a session: the help window's place, stacking and keys are waited
+    # for together, and where all three were seen together, that sighting is
+    # the verdict; on a loaded machine, looking at each again may come after
+    # the window hid, when the keys are rightly back with the main window.
+    settled=""
+    if help_settles "$hidden" main_help_settled; then settled=yes; fi
+    check "help window at the main window's left + ${HELP_OFFSET[0]}, top + ${HELP_OFFSET[1]}" \
+      seen_or "$settled" main_help_placed
+    check "help window lies above the main window" seen_or "$settled" lies_below "$MAIN" "$HELP"
+    check "help window holds the keys while shown" seen_or "$settled" help_holds_keys "$hidden"
     check "help window hides about 5 s after F1" help_hides_in_time "$hidden" "$f1_ms"
     check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
       keys_back_after_hiding "$hidden"

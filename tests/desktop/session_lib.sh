@@ -44,9 +44,6 @@
   # never early.
   HELP_HIDES_EARLIEST_MS=4900
   HELP_HIDES_LATEST_MS=9000
-  # How long the help window's place, stacking and keys are waited for, well
-  # inside its life.
-  HELP_SETTLE_SECONDS=3
   # How far inside the work area's lower left corner the backdrop is pointed
   # at (a corner of the screen may be a panel's).
   BACKDROP_POINT_INSET=5
@@ -103,11 +100,12 @@ on_primary_monitor() {
 # desktop_entry tells what each means); desktop_defaults sets them for Xvfb
 # on the standard screen with an EWMH manager yet to be named in MANAGER,
 # which a row's entry then changes:
-#   NEEDS START MANAGER USER_CONFIG READY ACTIVE POINTER_FOCUS KEYS_ON
-#   CLICKS STACKING BORDERS MODE RUN
+#   NEEDS START MANAGER USER_CONFIG READY READY_AFTER_MS ACTIVE POINTER_FOCUS
+#   BACKDROP_POINT_AT KEYS_ON CLICKS STACKING BORDERS MODE RUN
 desktop_defaults() {
-  NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh ACTIVE=yes
+  NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh READY_AFTER_MS=0 ACTIVE=yes
   KEYS_ON=program CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
+  BACKDROP_POINT_AT=corner
   WATCH_PLACES=no SCALE_FROM=""
   scale_layout 1 "${STANDARD_SCREEN[@]}"
 }
@@ -154,6 +152,7 @@ start_manager() {
   home=$(manager_home)
   local -a environment
   mapfile -t environment < <(manager_env "$home")
+  MANAGER_STARTED_MS=$(now_ms)
   desktop_start_group "$log" env "${environment[@]}" dbus-run-session -- "$@"
 }
 
@@ -167,6 +166,7 @@ x_server_answers() { xdpyinfo >/dev/null 2>&1; }
 
 manager_ready() {
   manager_running || return 1
+  (($(now_ms) - ${MANAGER_STARTED_MS:-0} >= READY_AFTER_MS)) || return 1
   x_server_answers || return 1
   case $READY in
     ewmh) desktop_wm_ready ;;
@@ -566,6 +566,22 @@ shown_only_at() {
 
 help_settled() { help_placed && lies_below "$MAIN" "$HELP" && holds_keys "$HELP"; }
 
+# help_settles FILE CMD [ARGS...]: waits until CMD holds while the help
+# window is shown, for as long as it may be: false once the window has been
+# seen hidden (FILE, see watch_hiding) without CMD holding. On a loaded
+# machine one look at the windows may take a second or more.
+help_settles() {
+  local file=$1
+  shift
+  wait_until_ms "$HELP_HIDES_LATEST_MS" settled_or_hidden "$file" "$@" && ! hiding_seen "$file"
+}
+
+settled_or_hidden() {
+  local file=$1
+  shift
+  hiding_seen "$file" || "$@"
+}
+
 # seen_or SEEN CMD [ARGS...]: true when SEEN is yes (the condition was seen
 # to hold already), else CMD's verdict.
 seen_or() {
@@ -597,8 +613,9 @@ session() {
   if [[ $CLICKS != none ]]; then
     # Where the focus follows the pointer, the backdrop must not take it.
     # The point lies on the backdrop below the main window, off the panels.
-    read -r area_x area_y _ area_h <<<"$(work_area)"
+    read -r area_x area_y area_w area_h <<<"$(work_area)"
     BACKDROP_POINT=($((area_x + BACKDROP_POINT_INSET)) $((area_y + area_h - 1 - BACKDROP_POINT_INSET)))
+    if [[ $BACKDROP_POINT_AT == bottom ]]; then BACKDROP_POINT[0]=$((area_x + area_w / 2)); fi
     # Whatever the manager does as its focus goes to the backdrop and back,
     # the main window stays where it is.
     moved=$(desktop_tmp)/main-moved
@@ -638,7 +655,7 @@ session() {
     # together, that sighting is the verdict: on a loaded machine, looking
     # at each again may come after the window hid.
     settled=""
-    if wait_until "$HELP_SETTLE_SECONDS" help_settled; then settled=yes; fi
+    if help_settles "$hidden" help_settled; then settled=yes; fi
     check "help window $HELP_WIDTH x $HELP_HEIGHT at ($HELP_LEFT, $HELP_TOP), undecorated" \
       seen_or "$settled" help_placed
     if [[ $WATCH_PLACES == yes ]]; then
@@ -651,6 +668,9 @@ session() {
     check "then the main window holds the keys again within $KEYS_BACK_MS ms" \
       keys_back_after_hiding "$hidden"
   fi
+  # Whatever the manager did meanwhile, the main window is where it was.
+  check "the main window is still at ($MAIN_LEFT, $MAIN_TOP)" \
+    geometry_is "$MAIN" "$MAIN_LEFT $MAIN_TOP $MAIN_WIDTH $MAIN_HEIGHT" inside
   press Left Right Escape
   check "arrows, then Escape: exit code 0" ends_with "$LEAVE_SECONDS" 0
   check "nothing on stderr" test ! -s "$LOG"

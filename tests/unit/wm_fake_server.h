@@ -35,6 +35,7 @@ constexpr ::Window kMain = 0x21;
 constexpr ::Window kHelp = 0x22;
 constexpr ::Window kBackdropFrame = 0x120;
 constexpr ::Window kMainFrame = 0x121;
+constexpr ::Window kHelpFrame = 0x122;
 constexpr ::Window kGroupLeader = 0x99;
 constexpr Atom kFirstAtom = 100;
 
@@ -72,6 +73,7 @@ class FakeServer final : public Server {
  public:
   struct FakeWindow {
     ::Window parent = kRoot;
+    std::vector<::Window> children;  // bottom first
     WindowGeometry geometry;
     Point on_root;
     int map_state = IsUnmapped;
@@ -103,7 +105,12 @@ class FakeServer final : public Server {
     focus = xwindow;
   }
   void SendToRoot(const XEvent& message) override {
-    Note("message " + AtomText(message.xclient.message_type) + " " + Hex(message.xclient.window));
+    std::string text = "message " + AtomText(message.xclient.message_type) + " ";
+    // A state change says whether it removes or adds the state.
+    if (message.xclient.message_type == kAtoms[AtomName::kNetWmState]) {
+      text += message.xclient.data.l[0] == 0 ? "remove " : "add ";
+    }
+    Note(text + Hex(message.xclient.window));
   }
   void SelectInput(::Window /*xwindow*/, long /*mask*/) override {}
   void ChangeProperty(::Window xwindow, Atom property, Atom /*type*/, int /*format*/,
@@ -149,7 +156,7 @@ class FakeServer final : public Server {
   std::optional<WindowTree> QueryTree(::Window xwindow) override {
     if (Asked("query-tree", xwindow)) return std::nullopt;
     if (xwindow == kRoot) return WindowTree{None, root_children};
-    return WindowTree{windows[xwindow].parent, {}};
+    return WindowTree{windows[xwindow].parent, windows[xwindow].children};
   }
   std::optional<WindowGeometry> Geometry(::Window xwindow) override {
     if (Asked("geometry", xwindow)) return std::nullopt;

@@ -169,6 +169,26 @@ class Scene {
     event.xconfigure.height = size.height;
     return event;
   }
+  // The manager moves `xwindow` in its frame to `on_root`, at `size`, and
+  // tells it so, as the ICCCM has it: the window's place within the frame is
+  // unchanged, and only the manager's report (a sent ConfigureNotify) says
+  // where it is.
+  void MoveInFrame(::Window xwindow, Point on_root, Size size) {
+    FakeServer::FakeWindow& window = server_.windows[xwindow];
+    window.on_root = on_root;
+    window.geometry.width = size.width;
+    window.geometry.height = size.height;
+    XEvent event = Configured(xwindow, size);
+    event.xconfigure.send_event = True;
+    event.xconfigure.x = on_root.x;
+    event.xconfigure.y = on_root.y;
+    Send(event);
+  }
+  static XEvent Hidden(::Window xwindow) {
+    XEvent event = Event(UnmapNotify, xwindow);
+    event.xunmap.window = xwindow;
+    return event;
+  }
   // The root's report that one of its children was restacked.
   static XEvent Restacked(::Window child) {
     XEvent event = Event(ConfigureNotify, kRoot);

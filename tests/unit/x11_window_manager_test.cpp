@@ -274,29 +274,198 @@ TEST(WindowManagerRules, PassesOverActivationsTheProgramSetsTheFocusItself) {
             {kShownMs + kFocusCheckDelayMs, "focus 0x21"}}});
 }
 
-TEST(WindowManagerRules, AMonitorRemovedTheBackdropFollowsItTheMainWindowKeepsItsPlace) {
-  // The left one of two monitors goes: the program puts the backdrop on the
-  // one left, and the manager, maximising it there, moves the main window
-  // along.
-  constexpr std::uint32_t kRemovedMs = 400;
+TEST(WindowManagerRules, MovesAWindowLongAfterPlacingItAskedBackThenLearnedIfItGoesOn) {
+  // Seconds after the main window was shown in its place, the manager moves
+  // it out of the way of a window of its own, and puts it back when asked;
+  // it does so again and again, and the move after the last one asked back
+  // tells that it keeps places of its own.
+  constexpr std::uint32_t kFirstMoveMs = 2000;
+  constexpr std::uint32_t kMovesApartMs = 1000;
+  constexpr std::uint32_t kPutBackAfterAskMs = 40;
+  constexpr Point kMovedTo{kMainPlace.x, kMainPlace.y + 11};
+  constexpr auto kLastMoveMs = kFirstMoveMs + kLateMovesPutBack * kMovesApartMs;
+  std::vector<Step> moves;
+  std::vector<Request> expected;
+  for (int move = 0; move <= kLateMovesPutBack; ++move) {
+    const std::uint32_t moved_ms = kFirstMoveMs + static_cast<std::uint32_t>(move) * kMovesApartMs;
+    const std::uint32_t asked_ms = moved_ms + kPlaceLookMs;
+    moves.push_back(
+        {moved_ms, [](Scene& scene) { scene.MoveInFrame(kMain, kMovedTo, kMainSize); }});
+    if (move == kLateMovesPutBack) {
+      expected.push_back({asked_ms, "withdraw 0x21"});
+      break;
+    }
+    expected.push_back({asked_ms, "configure 0x21 112,84 800x600"});
+    moves.push_back({asked_ms + kPutBackAfterAskMs,
+                     [](Scene& scene) { scene.MoveInFrame(kMain, kMainPlace, kMainSize); }});
+  }
   Scene scene(kEwmhManager);
-  RunCase(scene,
-          ShownInPlace({
-              {kRemovedMs,
-               [](Scene& scene) {
-                 WindowSpec backdrop;
-                 backdrop.bounds = Rect::FromSize(0, 0, 800, 600);
-                 backdrop.focus = WindowFocus::kNever;
-                 backdrop.placement = WindowPlacement::kMaximized;
-                 scene.Link().Place(kBackdrop, backdrop);
-                 scene.Send(Scene::Configured(kBackdrop, Size{800, 576}));
-                 scene.Server().windows[kMain].on_root = Point{0, 0};
-                 scene.Send(Scene::Configured(kMain, kMainSize));
-               }},
-          }),
-          {{{kRemovedMs, "normal-hints 0x20 0,0 800x600"},
-            {kRemovedMs + kPlaceLookMs, "configure 0x21 112,84 800x600"}},
-           {"configure 0x20"}});
+  RunCase(scene, ShownInPlace(moves),
+          {expected,
+           // Asked the first way only, each time, and not again once the
+           // manager has moved it once too often.
+           {"message _NET_MOVERESIZE_WINDOW", "configure 0x21 112,84 800x600 "},
+           kFirstMoveMs,
+           kLastMoveMs + kPlaceLookMs + 1});
+}
+
+// What a manager that maximised the backdrop does with it later, and
+// whether the backdrop is asked back.
+struct MaximisedMoveCase {
+  const char* what;
+  Point on_root;
+  Size size;
+  bool asked_back;
+};
+
+TEST(WindowManagerRules, MovesAMaximisedWindowPartlyOffItsPlaceAskedBack) {
+  constexpr std::uint32_t kMovedMs = 2000;
+  const MaximisedMoveCase kCases[] = {
+      {"moved down, out of the way of a window of the manager's", Point{0, 30}, Size{1024, 768},
+       true},
+      {"fitted below a panel", Point{0, 30}, Size{1024, 738}, false},
+  };
+  for (const MaximisedMoveCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Point on_root = c.on_root;
+    const Size size = c.size;
+    Scene scene(kEwmhManager);
+    RunCase(scene,
+            ShownInPlace(
+                {{kMovedMs,
+                  [on_root, size](Scene& scene) { scene.MoveInFrame(kBackdrop, on_root, size); }}}),
+            c.asked_back ? Expected{{{kMovedMs + kPlaceLookMs, "configure 0x20 0,0 1024x768"}}}
+                         : Expected{{}, {"configure 0x20", "message"}, kMovedMs});
+  }
+}
+
+// The primary monitor goes while the piece runs: the program gives the
+// backdrop the monitor that is primary now, and the manager moves the main
+// window off the place where no monitor is.
+struct MonitorRemovedCase {
+  const char* what;
+  Desktop desktop;
+  std::vector<Request> in_order;
+  std::vector<std::string> never;
+};
+
+TEST(WindowManagerRules, AMonitorRemovedTheBackdropFollowsItTheMainWindowKeepsItsPlace) {
+  constexpr std::uint32_t kRemovedMs = 400;
+  const MonitorRemovedCase kCases[] = {
+      {"a manager that maximised the backdrop maximises it anew where it now lies",
+       kEwmhManager,
+       {{kRemovedMs, "normal-hints 0x20 0,0 800x600"},
+        {kRemovedMs, "message _NET_WM_STATE remove 0x20"},
+        {kRemovedMs, "configure 0x20 0,0 800x600"},
+        {kRemovedMs, "message _NET_WM_STATE add 0x20"},
+        {kRemovedMs + kPlaceLookMs, "configure 0x21 112,84 800x600"}},
+       {}},
+      {"a manager that knows no maximised state is asked to move it",
+       kNoEwmh,
+       {{kRemovedMs, "normal-hints 0x20 0,0 800x600"},
+        {kRemovedMs, "configure 0x20 0,0 800x600"},
+        {kRemovedMs + kPlaceLookMs, "configure 0x21 112,84 800x600"}},
+       {"message _NET_WM_STATE"}},
+  };
+  for (const MonitorRemovedCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    Scene scene(c.desktop);
+    RunCase(scene,
+            ShownInPlace({
+                {kRemovedMs,
+                 [](Scene& scene) {
+                   WindowSpec backdrop;
+                   backdrop.bounds = Rect::FromSize(0, 0, 800, 600);
+                   backdrop.focus = WindowFocus::kNever;
+                   backdrop.placement = WindowPlacement::kMaximized;
+                   scene.Link().Place(kBackdrop, backdrop);
+                   scene.Send(Scene::Configured(kBackdrop, Size{800, 576}));
+                   scene.MoveInFrame(kMain, Point{0, 0}, kMainSize);
+                 }},
+            }),
+            {c.in_order, c.never});
+  }
+}
+
+// Where the focus goes when a help window hides under a manager that keeps
+// no active window, and whether the main window takes the keys back.
+struct FocusAfterHideCase {
+  const char* what;
+  // The window the manager gives the focus, and how long after the hide.
+  ::Window focused;
+  std::uint32_t after_ms;
+  bool taken_back;
+};
+
+TEST(WindowManagerRules, HandsTheKeysToAWindowOfItsOwnWhenAHelpWindowHidesTakenBack) {
+  // A window the manager made for itself (aewm++'s 24 x 24 one off the
+  // screen), and another program's client: the window with WM_STATE, its
+  // frame, which holds it in a window of its own, as openbox's do, and a
+  // child of the client that holds its focus.
+  constexpr ::Window kManagersOwn = 0x77;
+  constexpr ::Window kOtherClient = 0x40;
+  constexpr ::Window kOtherFrame = 0x140;
+  constexpr ::Window kOtherFrameInside = 0x141;
+  constexpr ::Window kOtherFocusChild = 0x41;
+  constexpr std::uint32_t kHelpMs = 2000;
+  constexpr std::uint32_t kHelpShownMs = kHelpMs + 10;
+  constexpr std::uint32_t kHiddenMs = kHelpMs + 5000;
+  const FocusAfterHideCase kCases[] = {
+      {"the manager's own window, at once", kManagersOwn, 10, true},
+      {"the manager's own window, after a while", kManagersOwn, kManagerFocusAfterHideMs, false},
+      {"another program's window", kOtherClient, 10, false},
+      {"the frame of another program's window", kOtherFrame, 10, false},
+      {"a window inside another program's window", kOtherFocusChild, 10, false},
+  };
+  for (const FocusAfterHideCase& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const std::uint32_t focused_ms = kHiddenMs + c.after_ms;
+    Scene scene(kNoEwmh);
+    FakeServer& server = scene.Server();
+    server.windows[kOtherClient].lists[kAtoms[AtomName::kWmState]] = {NormalState, None};
+    server.windows[kOtherClient].parent = kOtherFrameInside;
+    server.windows[kOtherFrameInside].parent = kOtherFrame;
+    server.windows[kOtherFrame].children = {kOtherFrameInside};
+    server.windows[kOtherFrameInside].children = {kOtherClient};
+    server.windows[kOtherFocusChild].parent = kOtherClient;
+    server.windows[kOtherClient].children = {kOtherFocusChild};
+    const ::Window focused = c.focused;
+    RunCase(scene,
+            ShownInPlace({
+                {kHelpMs,
+                 [](Scene& scene) {
+                   scene.DescribeHelp();
+                   scene.Link().Map(kHelp, Activation::kActivate);
+                 }},
+                {kHelpShownMs,
+                 [](Scene& scene) {
+                   scene.ShowFramed(kHelp, kHelpFrame, Point{122, 102}, Size{400, 300}, 1, 0);
+                   scene.Send(Scene::FocusedOut(kMain));
+                   scene.FocusOn(kHelp);
+                 }},
+                // The program hides the help window and activates the main
+                // window, which takes the focus itself.
+                {kHiddenMs,
+                 [](Scene& scene) {
+                   scene.Link().Withdrawn(kHelp);
+                   scene.Send(Scene::Hidden(kHelp));
+                   scene.Link().Activate(kMain);
+                   scene.FocusOn(kMain);
+                 }},
+                {focused_ms,
+                 [focused](Scene& scene) {
+                   scene.Server().focus = focused;
+                   scene.Send(Scene::FocusedOut(kMain));
+                 }},
+            }),
+            c.taken_back ? Expected{{{kHiddenMs, "focus 0x21"},
+                                     {focused_ms + kFocusCheckDelayMs, "get-focus"},
+                                     {focused_ms + kFocusCheckDelayMs, "focus 0x21"}}}
+                         : Expected{{{kHiddenMs, "focus 0x21"},
+                                     {focused_ms + kFocusCheckDelayMs, "get-focus"}},
+                                    {"focus 0x21"},
+                                    focused_ms});
+  }
 }
 
 TEST(WindowManagerRules, NoManagerTheProgramShowsRaisesAndFocusesItsWindowsItself) {

@@ -295,14 +295,10 @@ void DesktopBackend::SetWindowBounds(WindowHandle window, const Rect& bounds) {
   WindowRecord* record = windows_.Find(window);
   if (record == nullptr) return;
   record->spec.bounds = bounds;
-  // One request, without waiting. The new size, once the server has made
-  // it, comes back as a ConfigureNotify, which makes new pixels (see
-  // DesktopEvents).
-  XMoveResizeWindow(display_, record->xwindow, bounds.left, bounds.top,
-                    static_cast<unsigned>(std::max(bounds.Width(), 1)),
-                    static_cast<unsigned>(std::max(bounds.Height(), 1)));
+  // The rules move the window, without waiting. The new size, once the
+  // server has made it, comes back as a ConfigureNotify, which makes new
+  // pixels (see DesktopEvents).
   window_manager_->Place(record->xwindow, record->spec);
-  XFlush(display_);
 }
 
 void DesktopBackend::ActivateWindow(WindowHandle window) {

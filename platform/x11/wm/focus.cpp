@@ -7,6 +7,7 @@
 
 #include "platform/x11/wm/manager_request.h"
 #include "platform/x11/wm/timings.h"
+#include "platform/x11/wm/window_tree.h"
 
 namespace abc::x11::wm {
 namespace {
@@ -43,6 +44,8 @@ void Focus::Shown(::Window xwindow, ManagedWindow& window, By by, Activation act
 }
 
 void Focus::Withdrawn(::Window xwindow, ManagedWindow& /*window*/, By by) {
+  // The manager may now hand the focus to a window of its own.
+  after_hide_.ArmIn(context_.NowMs(), kManagerFocusAfterHideMs);
   if (by == By::kRules) {
     // Taken from the manager: it asks for the focus again when it is shown
     // without it, if it should hold it.
@@ -285,7 +288,9 @@ void Focus::CheckActivation() {
 // the keyboard to none of the program's windows. In those cases the window
 // that should have the focus takes it back: through the manager first, where
 // there is an EWMH one, and by itself if that did not help. A focus held by
-// another program's window is left alone.
+// another program's window is left alone; so is one held by a window of the
+// manager's own, but for a while after a window of the program was hidden,
+// which the manager may answer by focusing one (aewm++).
 void Focus::KeepFocus() {
   const ManagedWindow* owner = context_.windows.Find(focus_owner_);
   if (owner == nullptr || !owner->mapped || owner->focus == WindowFocus::kNever) return;
@@ -304,19 +309,25 @@ void Focus::KeepFocus() {
   if (!keyless(focus)) {
     // Another window has the X focus: the manager's own focus window
     // (awesome keeps one) or another program's. The manager's active window
-    // tells them apart.
-    if (!ewmh) return;
-    // An active window that is one of the program's own, while the X focus
-    // is on a window that is not, is one the manager no longer focuses: it
-    // has let go of the window (openbox, once the program has taken its
-    // windows from it after a monitor went away) and keeps naming it while
-    // its focus falls to a window of its own. That focus is no other
-    // program's, and the keys are taken back.
-    const auto active = context_.server.ReadList32(
-        context_.root, context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
-    if (!active.empty() && !keyless(active.front()) &&
-        context_.windows.Find(active.front()) == nullptr) {
-      return;
+    // tells them apart. A manager that keeps none (no EWMH) may give the
+    // keys to a window of its own when a window of the program goes away:
+    // for a while after that, the window with the focus tells, by whether it
+    // belongs to a client of the manager's.
+    if (!ewmh) {
+      if (!after_hide_.Pending(context_.NowMs()) || BelongsToClient(context_, focus)) return;
+    } else {
+      // An active window that is one of the program's own, while the X focus
+      // is on a window that is not, is one the manager no longer focuses: it
+      // has let go of the window (openbox, once the program has taken its
+      // windows from it after a monitor went away) and keeps naming it while
+      // its focus falls to a window of its own. That focus is no other
+      // program's, and the keys are taken back.
+      const auto active = context_.server.ReadList32(
+          context_.root, context_.atoms[AtomName::kNetActiveWindow], XA_WINDOW);
+      if (!active.empty() && !keyless(active.front()) &&
+          context_.windows.Find(active.front()) == nullptr) {
+        return;
+      }
     }
   }
   // The keys are away: looked at again shortly, for a while, until they are

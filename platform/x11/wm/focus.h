@@ -83,6 +83,9 @@ class Focus final : public Rule, public Activations {
   // (see CheckActivation): armed while there is one.
   ::Window activation_asked_ = None;
   Deadline activation_check_;
+  // Until when, after a window of the program was hidden, a focus the
+  // manager gives a window of its own is taken back (see KeepFocus).
+  Deadline after_hide_;
 };
 
 }  // namespace abc::x11::wm

@@ -19,6 +19,18 @@ namespace {
 constexpr long kMoveResizeStaticGravity = 10;
 constexpr long kMoveResizeAllGiven = 0xFL << 8U;
 constexpr long kMoveResizeFromApplication = 1L << 12U;
+// _NET_WM_STATE's source indication: a request made by an application.
+constexpr long kStateFromApplication = 1;
+
+// Whether a window whose top left corner lies at `corner` on the root lies
+// wholly inside the place the program gives it.
+bool Inside(const Point& corner, const ManagedWindow& record) {
+  const Size size =
+      record.size != Size{} ? record.size : Size{record.bounds.Width(), record.bounds.Height()};
+  return corner.x >= record.bounds.left && corner.y >= record.bounds.top &&
+         corner.x + size.width <= record.bounds.right &&
+         corner.y + size.height <= record.bounds.bottom;
+}
 
 // Whether a window whose top left corner lies at `corner` on the root is
 // where and how the program puts it.
@@ -62,15 +74,15 @@ void Placement::Map(::Window xwindow, ManagedWindow& window) {
 void Placement::MapNow(::Window xwindow, ManagedWindow& window, WindowPlace& place) {
   place.hold_ends.Disarm();
   window.held = false;
-  // Watched again from when it is shown (Observe).
-  place.watch_ends.Disarm();
+  // Looked at again from when it is shown (Observe).
+  place.reveal_by.Disarm();
   // A window that stays on top and is given to the manager is shown with no
   // visible part until it is seen in its place: some managers place it by
   // rules of their own as they map it (ratpoison centres every window, so
   // the help window would show in the middle of the screen until it is put
   // back, or taken from the manager). It shows once it is in place, when
   // the manager has let the program put it there, or when it is taken from
-  // the manager; and at the latest when its place is no longer watched.
+  // the manager; and at the latest kHiddenInPlaceMs after it was shown.
   if (window.unmanaged) {
     Reveal(xwindow, place);
   } else if (context_.server.ShapesWindows() && window.stacking == WindowStacking::kTopmost) {
@@ -85,6 +97,8 @@ void Placement::MapNow(::Window xwindow, ManagedWindow& window, WindowPlace& pla
   place.manager_requests = 0;
   place.own_replaces = 0;
   place.refused = false;
+  place.seen_in_place = false;
+  place.late_moves = 0;
   context_.server.Flush();
 }
 
@@ -107,7 +121,7 @@ void Placement::Observe(const XEvent& event) {
         const bool first_map = place.map_retry.Armed();
         place.map_retry.Disarm();
         if (first_map) {
-          place.watch_ends.ArmIn(NowMs(), kPlaceWatchMs);
+          place.reveal_by.ArmIn(NowMs(), kHiddenInPlaceMs);
           place.manager_requests = 0;
           place.own_replaces = 0;
           LookAtPlace(*record, place, kPlaceLookMs);
@@ -135,11 +149,34 @@ void Placement::Observe(const XEvent& event) {
   }
 }
 
+// The program gives a window a new place: the backdrop, when the primary
+// monitor has changed. A window the manager has maximised stays where the
+// manager maximised it: managers pass over a configure request for it, and
+// fluxbox keeps it on the monitor it maximised it on even once that monitor
+// is gone. Its maximised state is taken off first, the window moved, and
+// the state asked for again, so that the manager maximises it anew on the
+// monitor where it now lies. The manager reads the three requests in this
+// order.
+void Placement::MoveTo(::Window xwindow, const ManagedWindow& window) {
+  const bool maximized = !window.unmanaged && window.mapped &&
+                         window.placement == WindowPlacement::kMaximized &&
+                         IsMaximizedByManager(xwindow);
+  if (maximized) AskMaximized(xwindow, StateAction::kRemove);
+  XWindowChanges changes{};
+  changes.x = window.bounds.left;
+  changes.y = window.bounds.top;
+  changes.width = std::max(window.bounds.Width(), 1);
+  changes.height = std::max(window.bounds.Height(), 1);
+  context_.server.Configure(xwindow, CWX | CWY | CWWidth | CWHeight, changes);
+  if (maximized) AskMaximized(xwindow, StateAction::kAdd);
+  context_.server.Flush();
+}
+
 void Placement::Tick(std::uint32_t now_ms) {
   for (auto& [xwindow, place] : places_) {
     ManagedWindow* record = context_.windows.Find(xwindow);
     if (record == nullptr) continue;
-    if (place.hidden_in_place && place.watch_ends.Due(now_ms)) {
+    if (place.hidden_in_place && place.reveal_by.Due(now_ms)) {
       Reveal(xwindow, place);
     }
     // What ends a hold is learned from an event (the backdrop's frame seen),
@@ -176,14 +213,14 @@ void Placement::Wake(NextWake& wake) const {
     wake.Consider(place.look);
     wake.Consider(place.map_retry);
     wake.Consider(place.hold_ends);
-    // A window hidden in place shows when its place is no longer watched.
-    if (place.hidden_in_place) wake.Consider(place.watch_ends);
+    // A window hidden in place shows at the latest then.
+    if (place.hidden_in_place) wake.Consider(place.reveal_by);
   }
 }
 
 void Placement::LookAtPlace(const ManagedWindow& record, WindowPlace& place,
                             std::uint32_t delay_ms) {
-  if (record.unmanaged || place.refused || !place.watch_ends.Pending(NowMs())) return;
+  if (record.unmanaged || place.refused || !record.mapped) return;
   place.look.ArmIn(NowMs(), delay_ms);
 }
 
@@ -193,26 +230,43 @@ void Placement::LookAtPlace(const ManagedWindow& record, WindowPlace& place,
 // spectrwm centres every dialog), or give a window another size than the
 // one it has, fixed as it is (xmonad takes its border from the window's
 // size; a tiling manager makes it a tile before its rules to float such
-// windows are loaded). Shortly after the window is shown, and after each
-// move the manager makes in the first second, the window is looked at; if it
-// is not where and how the program put it, the manager is asked to put it
-// back, at most twice, in two ways; one that still keeps its own place for a
-// window that stays on top is learned to be one (Handover then shows such
-// windows without the manager). A window the
-// manager has maximised keeps the place the manager gives it, which leaves
-// room for the desktop's panels; one it could not maximise (tiling managers
-// know no maximised state) is put where its size hints say.
+// windows are loaded). Others move a window later, once it has been in its
+// place for a while (AfterStep moves windows out of the way of its modules'
+// windows as these appear). Shortly after the window is shown, and after
+// each move the manager makes for as long as it is shown, the window is
+// looked at; if it is not where and how the program put it, the manager is
+// asked to put it back, at most twice, in two ways, and again after each of
+// a limited number of later moves (kLateMovesPutBack). A manager that still
+// keeps its own place for a window that stays on top, or moves it once more
+// than that, is learned to keep places of its own (Handover then shows such
+// windows without the manager). A window the manager has maximised keeps
+// the place the manager gives it, which leaves room for the desktop's
+// panels, as long as it lies within the place the program gave it: AfterStep
+// moves a maximised window the size of the screen out of the way of its
+// window list, which leaves its lower edge off the screen and a strip of
+// the desktop above it, and puts it back when asked. One the manager could
+// not maximise (tiling managers know no maximised state) is put where its
+// size hints say.
 void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record, WindowPlace& place) {
   place.look.Disarm();
-  if (record.unmanaged || place.refused || !record.mapped || !place.watch_ends.Pending(NowMs())) {
-    return;
-  }
-  if (record.placement == WindowPlacement::kMaximized && IsMaximizedByManager(xwindow)) return;
+  if (record.unmanaged || place.refused || !record.mapped) return;
   const std::optional<Point> corner = context_.server.PlaceOnRoot(xwindow);
   if (!corner.has_value()) return;
-  if (AtPlace(*corner, record)) {
+  if (AtPlace(*corner, record) || (record.placement == WindowPlacement::kMaximized &&
+                                   Inside(*corner, record) && IsMaximizedByManager(xwindow))) {
     Reveal(xwindow, place);
+    place.seen_in_place = true;
     return;
+  }
+  if (place.seen_in_place) {
+    // The manager moved a window that was in its place: asked back anew, a
+    // limited number of times.
+    place.seen_in_place = false;
+    place.manager_requests = 0;
+    if (++place.late_moves > kLateMovesPutBack) {
+      KeepsItsOwnPlace(record, place);
+      return;
+    }
   }
   const Size size{record.bounds.Width(), record.bounds.Height()};
   if (place.manager_requests == 0) {
@@ -229,15 +283,19 @@ void Placement::CorrectPlace(::Window xwindow, ManagedWindow& record, WindowPlac
     AskToMoveResize(xwindow, record);
   } else {
     // Asked as far as it can be: the manager keeps its own place.
-    place.refused = true;
-    if (record.stacking == WindowStacking::kTopmost) {
-      context_.manager.Learn(ManagerTrait::kKeepsItsOwnPlaces);
-    }
+    KeepsItsOwnPlace(record, place);
     return;
   }
   ++place.manager_requests;
   LookAtPlace(record, place, kPlaceLookMs);
   context_.server.Flush();
+}
+
+void Placement::KeepsItsOwnPlace(const ManagedWindow& record, WindowPlace& place) {
+  place.refused = true;
+  if (record.stacking == WindowStacking::kTopmost) {
+    context_.manager.Learn(ManagerTrait::kKeepsItsOwnPlaces);
+  }
 }
 
 // A window shown without the manager is where the program puts it, but a
@@ -271,6 +329,14 @@ void Placement::AskToMoveResize(::Window xwindow, const ManagedWindow& record) {
                      {kMoveResizeStaticGravity | kMoveResizeAllGiven | kMoveResizeFromApplication,
                       record.bounds.left, record.bounds.top, std::max(record.bounds.Width(), 1),
                       std::max(record.bounds.Height(), 1)});
+}
+
+void Placement::AskMaximized(::Window xwindow, StateAction action) {
+  SendManagerRequest(context_, xwindow, AtomName::kNetWmState,
+                     {static_cast<long>(action),
+                      static_cast<long>(context_.atoms[AtomName::kNetWmStateMaximizedVert]),
+                      static_cast<long>(context_.atoms[AtomName::kNetWmStateMaximizedHorz]),
+                      kStateFromApplication, 0});
 }
 
 bool Placement::IsMaximizedByManager(::Window xwindow) {

@@ -1,7 +1,8 @@
 // Where the program's windows are: mapping a window without waiting for the
-// manager (a request a starting manager drops is made again), and putting
-// back a window the manager placed or sized otherwise by rules of its own
-// (CorrectPlace). How they are stacked is Stacking's.
+// manager (a request a starting manager drops is made again), putting back a
+// window the manager placed, moved or sized otherwise by rules of its own,
+// whenever it does (CorrectPlace), and moving a window the program gives a
+// new place (MoveTo). How they are stacked is Stacking's.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -31,6 +32,9 @@ class Placement final : public Rule {
   void Withdrawn(::Window xwindow, ManagedWindow& window, By by) override;
   void Forget(::Window xwindow) override;
   void Observe(const XEvent& event) override;
+  // Moves the window to the place its record now holds, which the program
+  // has just given it (see MoveTo in placement.cpp).
+  void MoveTo(::Window xwindow, const ManagedWindow& window);
   // Repeats the map requests that were not answered in time, looks at the
   // places that are due to be looked at, and maps the windows held back
   // once what held them is known.
@@ -43,16 +47,21 @@ class Placement final : public Rule {
     // Mapped by the program and not yet shown: the request is made again
     // then.
     Deadline map_retry;
-    // Until when, after the window was first shown, a move by the manager
-    // is corrected (see CorrectPlace); looked at for a wake only while the
-    // window is hidden in place.
-    Deadline watch_ends;
+    // Until when, after the window was first shown, it is kept hidden in
+    // place at the most (see MapNow); looked at for a wake only while it is.
+    Deadline reveal_by;
     // When the place is to be looked at next, if at all.
     Deadline look;
-    // How many times the manager was asked to put the window back, and
-    // whether it kept its own place or size when asked as far as it can be.
+    // How many times the manager was asked to put the window back since it
+    // last moved it, and whether it kept its own place or size when asked
+    // as far as it can be.
     int manager_requests = 0;
     bool refused = false;
+    // Whether the window has been seen in its place since it was shown, and
+    // how many times the manager moved it after it had been (see
+    // CorrectPlace).
+    bool seen_in_place = false;
+    int late_moves = 0;
     // How many times the program put back a window shown without the
     // manager, which a manager letting go of it moved (KeepUnmanagedPlace).
     int own_replaces = 0;
@@ -76,10 +85,18 @@ class Placement final : public Rule {
   // watched.
   void LookAtPlace(const ManagedWindow& record, WindowPlace& place, std::uint32_t delay_ms);
   void CorrectPlace(::Window xwindow, ManagedWindow& record, WindowPlace& place);
+  // The manager keeps a place of its own for the window: it is no longer
+  // asked to put it back, and one that stays on top tells a trait of the
+  // manager's.
+  void KeepsItsOwnPlace(const ManagedWindow& record, WindowPlace& place);
   void AskToMoveResize(::Window xwindow, const ManagedWindow& record);
   void KeepUnmanagedPlace(const XConfigureEvent& configure, const ManagedWindow& record,
                           WindowPlace& place);
   bool IsMaximizedByManager(::Window xwindow);
+  // What the manager is asked to do with a window's maximised state
+  // (_NET_WM_STATE's actions).
+  enum class StateAction : std::uint8_t { kRemove = 0, kAdd = 1 };
+  void AskMaximized(::Window xwindow, StateAction action);
 
   const Context& context_;
   const FramesKnown& frames_;

@@ -4,14 +4,9 @@
 #include <optional>
 
 #include "platform/x11/wm/timings.h"
+#include "platform/x11/wm/window_tree.h"
 
 namespace abc::x11::wm {
-namespace {
-
-// Deeper than any manager nests its frames.
-constexpr int kDeepestFrame = 16;
-
-}  // namespace
 
 Stacking::Stacking(const Context& context, Activations& activations)
     : context_(context), activations_(activations) {
@@ -104,20 +99,10 @@ void Stacking::LookAfter(std::uint32_t delay_ms) {
   if (!look_.Armed() || at.Later(look_)) look_ = at;
 }
 
-::Window Stacking::TopLevelOf(::Window xwindow) {
-  ::Window window = xwindow;
-  for (int depth = 0; depth < kDeepestFrame; ++depth) {
-    const std::optional<WindowTree> tree = context_.server.QueryTree(window);
-    if (!tree.has_value() || tree->parent == None || tree->parent == context_.root) break;
-    window = tree->parent;
-  }
-  return window;
-}
-
 void Stacking::NoteReparent(::Window xwindow, ::Window parent) {
   ManagedWindow* record = context_.windows.Find(xwindow);
   if (record == nullptr) return;
-  record->toplevel = parent == context_.root ? xwindow : TopLevelOf(parent);
+  record->toplevel = parent == context_.root ? xwindow : TopLevelOf(context_, parent);
 }
 
 std::vector<Stacking::Placed> Stacking::ShownWindowsInOrder() {

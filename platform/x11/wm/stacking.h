@@ -91,8 +91,6 @@ class Stacking final : public Rule, public FramesKnown {
   // Reads the order and puts it right where it is wrong.
   void Look();
   std::vector<Placed> ShownWindowsInOrder();
-  // The root's child that holds `xwindow` (itself, if it is one).
-  ::Window TopLevelOf(::Window xwindow);
   void NoteReparent(::Window xwindow, ::Window parent);
   // Whether the manager has framed one of `shown` with a title bar, which
   // each window asks not to have.

@@ -29,10 +29,12 @@ constexpr int kServerTimeDeadlineMs = 200;
 // does no harm when repeated: managers ignore a map request for a window
 // they manage.
 constexpr std::uint32_t kMapRetryMs = 500;
-// How long after a window is shown the program still corrects a move the
-// manager makes. Managers place a window while showing it, within a few of
-// their main-loop turns; a later move is the user's own.
-constexpr std::uint32_t kPlaceWatchMs = 1000;
+// How long at most a window that stays on top and is shown by the manager
+// is kept invisible (an empty shape) while it is not seen in its place.
+// Managers place a window while showing it, within a few of their main-loop
+// turns, and put it back within a few more when asked; one that has not by
+// then is not kept from showing the window any longer.
+constexpr std::uint32_t kHiddenInPlaceMs = 1000;
 // How long after a window is shown, or moved by the manager, its place is
 // looked at: long enough for the manager to have finished placing it.
 constexpr std::uint32_t kPlaceLookMs = 100;
@@ -41,6 +43,15 @@ constexpr std::uint32_t kPlaceLookMs = 100;
 // supports it, as the EWMH has it (_NET_MOVERESIZE_WINDOW), which some
 // managers honour for floating windows where they pass over the first.
 constexpr int kPlaceRequests = 2;
+// How many times a window the manager moved after it had been seen in its
+// place is asked back, kPlaceRequests at a time, for as long as it is shown.
+// AfterStep moves every window out of the way of its modules' windows (the
+// Wharf's buttons) whenever one of these appears or changes size, seconds
+// after the program's windows were placed; asked, it puts the window back.
+// A manager that moves the window once more than this is learned to keep
+// places of its own, and the window is taken from it: the program never
+// goes on putting back what the manager goes on moving.
+constexpr int kLateMovesPutBack = 2;
 // How many times the program puts back a window shown without the manager
 // that the manager moved as it let go of it.
 constexpr int kUnmanagedReplaces = 2;
@@ -88,5 +99,15 @@ constexpr std::uint32_t kFocusCheckDelayMs = 100;
 // focus follows the pointer may hand the focus to nobody again as the
 // pointer moves on.
 constexpr int kFocusChecksWhileAway = 30;
+// How long after a window of the program was hidden a focus that the
+// manager gives a window of its own (no client's: see BelongsToClient) is
+// taken back, where the manager says nothing of its active window. aewm++,
+// when a window goes away, focuses a window of its own first and then the
+// topmost window with a title bar, which the program's windows ask not to
+// have: the keys would stay with its window. It does so in the turn of its
+// loop that hears of the hide, which a loaded machine may put off by a
+// second or more; a window of the manager's that takes the keys later is
+// one the user chose (a menu, a launcher).
+constexpr std::uint32_t kManagerFocusAfterHideMs = 3000;
 
 }  // namespace abc::x11::wm

@@ -24,8 +24,9 @@ enum class ManagerTrait : std::uint8_t {
   // Frames a window with a title bar even when the window asks for no
   // decorations.
   kTitlesEveryWindow = 1U << 3U,
-  // Places or sizes a window by rules of its own (a tile, the middle of the
-  // screen) and keeps it so when asked to put it back.
+  // Places, moves or sizes a window by rules of its own (a tile, the middle
+  // of the screen, out of the way of its own windows) and keeps it so when
+  // asked to put it back, or moves it again and again.
   kKeepsItsOwnPlaces = 1U << 4U,
 };
 

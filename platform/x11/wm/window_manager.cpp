@@ -49,7 +49,7 @@ WindowManagerLink::WindowManagerLink(std::unique_ptr<Server> own_server,
   Add<Handover>(context_, static_cast<RuleShows&>(*this));
   // - Places, last: a window held back until the frames of the windows
   //   before it are known goes on in the turn that learns them.
-  Add<Placement>(context_, stacking);
+  placement_ = &Add<Placement>(context_, stacking);
 }
 
 void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Window owner) {
@@ -60,6 +60,7 @@ void WindowManagerLink::Describe(::Window xwindow, const WindowSpec& spec, ::Win
 
 void WindowManagerLink::Place(::Window xwindow, const WindowSpec& spec) {
   hints_.Place(xwindow, spec);
+  if (const ManagedWindow* window = windows_.Find(xwindow)) placement_->MoveTo(xwindow, *window);
 }
 
 void WindowManagerLink::Forget(::Window xwindow) {

@@ -54,6 +54,7 @@
 namespace abc::x11::wm {
 
 class Focus;
+class Placement;
 
 class WindowManagerLink final : private RuleShows {
  public:
@@ -70,8 +71,9 @@ class WindowManagerLink final : private RuleShows {
   // Gives a new, unmapped window the properties the program asks for it.
   // `owner` is the X window of the window's owner (None for none).
   void Describe(::Window xwindow, const WindowSpec& spec, ::Window owner);
-  // Tells the manager the window's place and size, for the next time it maps
-  // the window.
+  // Gives the window a new place and size: moves it there, through the
+  // manager where the manager holds it, and tells the manager for the next
+  // time it maps the window.
   void Place(::Window xwindow, const WindowSpec& spec);
   void Forget(::Window xwindow);
 
@@ -131,8 +133,9 @@ class WindowManagerLink final : private RuleShows {
   WindowHints hints_;
   // The rules, in the order every step runs them.
   std::vector<std::unique_ptr<Rule>> rules_;
-  // The rule that activates windows at the program's request.
+  // The rules that activate and move windows at the program's request.
   Focus* focus_ = nullptr;
+  Placement* placement_ = nullptr;
 };
 
 }  // namespace abc::x11::wm
