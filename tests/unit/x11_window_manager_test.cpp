@@ -282,7 +282,7 @@ TEST(WindowManagerRules, MovesAWindowLongAfterPlacingItAskedBackThenLearnedIfItG
   constexpr std::uint32_t kFirstMoveMs = 2000;
   constexpr std::uint32_t kMovesApartMs = 1000;
   constexpr std::uint32_t kPutBackAfterAskMs = 40;
-  constexpr Point kMovedTo{kMainPlace.x, kMainPlace.y + 11};
+  static constexpr Point kMovedTo{kMainPlace.x, kMainPlace.y + 11};
   constexpr auto kLastMoveMs = kFirstMoveMs + kLateMovesPutBack * kMovesApartMs;
   std::vector<Step> moves;
   std::vector<Request> expected;
