@@ -85,6 +85,11 @@ sleep_ms() { sleep "$(($1 / 1000)).$(printf '%03d' $(($1 % 1000)))"; }
 #             corner (its lower left corner) or bottom (the middle of its
 #             bottom edge), where the desktop shows a window of its own in
 #             that corner for a while after it starts
+#   MOVES_BACK_MS  0 where the main window must never be seen elsewhere
+#             than its place; above 0 where the manager moves windows out
+#             of the way of its own, on its own, seconds after placing them:
+#             there the main window must be back in its place within that
+#             long each time
 #   KEYS_ON   the display that keys and clicks go to through the X test
 #             extension: the program's, or the outer one for a compositor
 #             nested in a window. A compositor hands its keyboard's keys to
@@ -171,8 +176,9 @@ desktop_entry() {
     # program's windows were placed. The program starts 2 s after AfterStep,
     # in the middle of that. Its start-up banner, another program's window,
     # lies in the lower left corner for its first seven seconds or so, and
-    # its focus follows the pointer there.
-    afterstep) MANAGER=(afterstep) READY_AFTER_MS=2000 BACKDROP_POINT_AT=bottom ;;
+    # its focus follows the pointer there. A move the program did not ask
+    # for cannot be refused, only answered: the window is put back.
+    afterstep) MANAGER=(afterstep) READY_AFTER_MS=2000 BACKDROP_POINT_AT=bottom MOVES_BACK_MS=500 ;;
     # aewm++ knows no EWMH; when a window goes away it gives the focus to a
     # window of its own, then to the topmost window with a title bar, which
     # the program's windows ask not to have.

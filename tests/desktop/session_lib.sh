@@ -101,11 +101,11 @@ on_primary_monitor() {
 # on the standard screen with an EWMH manager yet to be named in MANAGER,
 # which a row's entry then changes:
 #   NEEDS START MANAGER USER_CONFIG READY READY_AFTER_MS ACTIVE POINTER_FOCUS
-#   BACKDROP_POINT_AT KEYS_ON CLICKS STACKING BORDERS MODE RUN
+#   BACKDROP_POINT_AT MOVES_BACK_MS KEYS_ON CLICKS STACKING BORDERS MODE RUN
 desktop_defaults() {
   NEEDS=() START=start_x11 MANAGER=() USER_CONFIG=() READY=ewmh READY_AFTER_MS=0 ACTIVE=yes
   KEYS_ON=program CLICKS=xtest STACKING=x MODE=checks RUN=session BORDERS=no POINTER_FOCUS=none
-  BACKDROP_POINT_AT=corner
+  BACKDROP_POINT_AT=corner MOVES_BACK_MS=0
   WATCH_PLACES=no SCALE_FROM=""
   scale_layout 1 "${STANDARD_SCREEN[@]}"
 }
@@ -521,14 +521,21 @@ help_hides_in_time() {
 help_placed() { placed_undecorated "$HELP" "$HELP_LEFT $HELP_TOP $HELP_WIDTH $HELP_HEIGHT"; }
 
 # watch_place WINDOW GEOMETRY FILE: in the background, until FILE.stop
-# exists, writes into FILE every place ("X Y WIDTH HEIGHT") other than
-# GEOMETRY that the window is seen at.
+# exists, writes into FILE a line "MS X Y WIDTH HEIGHT" each time the window
+# is seen at a place other than GEOMETRY, and "MS back" when it is first
+# seen at GEOMETRY again.
 watch_place() {
   (
-    local got
+    local got away=no
     while [[ ! -e $3.stop ]]; do
       got=$(window_geometry "$1" inside)
-      [[ $got == "$2" ]] || printf '%s\n' "$got" >>"$3"
+      if [[ $got != "$2" ]]; then
+        printf '%s %s\n' "$(now_ms)" "$got" >>"$3"
+        away=yes
+      elif [[ $away == yes ]]; then
+        printf '%s back\n' "$(now_ms)" >>"$3"
+        away=no
+      fi
       sleep "$PLACE_POLL_SECONDS"
     done
   ) &
@@ -536,15 +543,35 @@ watch_place() {
 }
 
 # stayed_in_place FILE: the window watch_place watched was never seen
-# elsewhere; ends the watch.
+# elsewhere, or, where the manager moves windows on its own long after
+# placing them (MOVES_BACK_MS above 0), was seen back in its place within
+# MOVES_BACK_MS each time; ends the watch.
 stayed_in_place() {
+  # A move seen just now is given its time to be put right.
+  ((MOVES_BACK_MS == 0)) || wait_until_ms "$MOVES_BACK_MS" not_away "$1"
   : >"$1.stop"
   sleep "$PLACE_POLL_SECONDS"
   NOTE=""
   [[ ! -s $1 ]] && return 0
-  NOTE="seen at $(sort -u "$1" | head -n 3 | tr '\n' ';')"
-  return 1
+  NOTE="seen at $(cut -d' ' -f2- "$1" | grep -v '^back$' | sort -u | head -n 3 | tr '\n' ';')"
+  ((MOVES_BACK_MS > 0)) || return 1
+  local longest_ms
+  longest_ms=$(awk '
+    $2 == "back" { if (away != "") { if ($1 - away > longest) longest = $1 - away; away = "" }; next }
+    away == "" { away = $1 }
+    END { if (away != "") print "never"; else print longest + 0 }' "$1")
+  if [[ $longest_ms == never ]]; then
+    NOTE="$NOTE and not back"
+    return 1
+  fi
+  NOTE="$NOTE back after at most $longest_ms ms"
+  ((longest_ms <= MOVES_BACK_MS))
 }
+
+# not_away FILE: the window watch_place watches was last seen in its place.
+not_away() { [[ ! -s $1 || $(tail -n 1 "$1") == *" back" ]]; }
+
+stays_in_place_how() { ((MOVES_BACK_MS == 0)) || printf ' (or is back within %d ms)' "$MOVES_BACK_MS"; }
 
 # record_places TITLE FILE: in the background, the places where windows of
 # that title show, as the server reports them (abc-place-watch), from now
@@ -627,7 +654,8 @@ session() {
     check "a click on the backdrop leaves the keys with the main window$(keys_stay_how)" \
       keys_stay "$CLICK_WATCH_SECONDS" "$MAIN"
     check "a click on the backdrop does not raise it" lies_below "$BACKDROP" "$MAIN"
-    check "the main window stays at ($MAIN_LEFT, $MAIN_TOP) meanwhile" stayed_in_place "$moved"
+    check "the main window stays at ($MAIN_LEFT, $MAIN_TOP) meanwhile$(stays_in_place_how)" \
+      stayed_in_place "$moved"
   fi
 
   # The pointer stays over the backdrop: where the focus follows the
