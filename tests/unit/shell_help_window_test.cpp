@@ -15,8 +15,6 @@
 namespace abc::shell::test {
 namespace {
 
-constexpr int kOffsetLeft = 10;
-constexpr int kOffsetTop = 18;
 constexpr std::uint32_t kF1Ms = 1050;
 
 struct GeometryCase {
@@ -48,7 +46,7 @@ TEST_P(HelpGeometry, ShowsOverTheMainWindowsCornerWithTheTenLines) {
   });
   Run(backend);
 
-  const Rect expected = Rect::FromSize(c.main_at.x + kOffsetLeft, c.main_at.y + kOffsetTop,
+  const Rect expected = Rect::FromSize(c.main_at.x + kHelpOffsetLeft, c.main_at.y + kHelpOffsetTop,
                                        help_text::kWidth, help_text::kHeight);
   const auto* help = backend.Find(kFirstHelp);
   ASSERT_NE(help, nullptr);

@@ -15,8 +15,6 @@
 namespace abc::shell::test {
 namespace {
 
-constexpr int kOffsetLeft = 10;
-constexpr int kOffsetTop = 18;
 constexpr int kHintTop = 569;
 constexpr std::uint32_t kF1Ms = 2550;
 
@@ -79,7 +77,7 @@ TEST_P(DesktopScale, PlacesAndSizesAreNTimesTheirsAndTextsStaySharp) {
   const Rect main = Rect::FromSize(c.main_at.x, c.main_at.y, n * kMainWidth, n * kMainHeight);
   EXPECT_EQ(backend.Find(kMain)->bounds, main);
   EXPECT_EQ(backend.Find(kMain)->shown_count, 1);
-  const Rect help = Rect::FromSize(main.left + n * kOffsetLeft, main.top + n * kOffsetTop,
+  const Rect help = Rect::FromSize(main.left + n * kHelpOffsetLeft, main.top + n * kHelpOffsetTop,
                                    n * help_text::kWidth, n * help_text::kHeight);
   ASSERT_NE(backend.Find(kFirstHelp), nullptr);
   EXPECT_EQ(backend.Find(kFirstHelp)->bounds_history, std::vector<Rect>{help})

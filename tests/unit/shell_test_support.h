@@ -39,6 +39,9 @@ inline constexpr std::uint32_t kHintShownMs = 5000;
 inline constexpr std::uint32_t kHelpShownMs = 5000;
 inline constexpr int kMainWidth = 800;
 inline constexpr int kMainHeight = 600;
+// Where a help window lies from the main window's top left corner.
+inline constexpr int kHelpOffsetLeft = 10;
+inline constexpr int kHelpOffsetTop = 18;
 inline constexpr std::uint32_t kWhiteBgr = 0xFFFFFF;
 
 class ProgramTest : public ::testing::Test {
